@@ -1,0 +1,36 @@
+#pragma once
+// The asset folder: resource paths like "Prefabs/Levels/Level1" map to files below it
+// ("assets/Prefabs/Levels/Level1.json"). TUMBLIX_ASSETS overrides where it is; else the
+// folder beside the binary, else the source tree's.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+class Assets {
+public:
+    static std::filesystem::path Root();
+    static void SetRoot(const std::filesystem::path& root);
+    // Extra folders searched after the root (the build tree's generated sounds).
+    static void AddSearchPath(const std::filesystem::path& folder);
+
+    // The file of a resource path with one of the extensions tried in order
+    // (".json", ".txt", ...); none when missing. A path with its extension is taken as is.
+    static std::optional<std::filesystem::path> Resolve(
+        const std::string& resourcePath, const std::vector<std::string>& extensions = {".json", ".txt"});
+    // A text asset; none (and an error logged unless quiet) when missing or unreadable.
+    static std::optional<std::string> LoadText(const std::string& resourcePath, bool quiet = false);
+    // A JSON asset; none and an error naming the file and position when it does not parse.
+    static std::optional<nlohmann::json> LoadJson(const std::string& resourcePath);
+    static bool Exists(const std::string& resourcePath);
+    // Resource paths of the assets directly in a folder ("Prefabs/Levels"), without extension.
+    static std::vector<std::string> List(const std::string& folder);
+    // Forget cached parsed assets (tests that write assets).
+    static void ClearCache();
+};
+
+}  // namespace platform

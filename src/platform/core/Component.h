@@ -1,0 +1,81 @@
+#pragma once
+// Base of everything attached to a GameObject. Components are driven by their owner
+// (ManualStart/ManualUpdate/...) except the top-level ones, which opt into the frame
+// loop by returning an order from UpdateOrder().
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "platform/core/FieldVisitor.h"
+
+namespace platform {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+
+class Component {
+public:
+    static constexpr int kNoUpdate = 1 << 30;
+
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = default;
+    Component& operator=(const Component&) = delete;
+
+    GameObject* gameObject() const { return _gameObject; }
+    Transform& transform() const;
+    bool enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    virtual const char* TypeName() const = 0;
+    virtual std::unique_ptr<Component> CloneComponent() const = 0;
+
+    // Lists the fields a prefab may set and the references a clone re-targets.
+    virtual void Reflect(FieldVisitor& v) { (void)v; }
+
+    // After the whole prefab instance exists with its references resolved.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Frame loop, top-level components only: lower orders run first.
+    virtual int UpdateOrder() const { return kNoUpdate; }
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+
+    // Physics callbacks, after each fixed step.
+    virtual void OnCollisionEnter(const Collision& c) { (void)c; }
+    virtual void OnCollisionStay(const Collision& c) { (void)c; }
+    virtual void OnCollisionExit(const Collision& c) { (void)c; }
+    virtual void OnTriggerEnter(Collider* other) { (void)other; }
+    virtual void OnTriggerExit(Collider* other) { (void)other; }
+
+    // Called when the app loses or regains focus.
+    virtual void OnApplicationPause(bool paused) { (void)paused; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* _gameObject = nullptr;
+    bool _enabled = true;
+    bool _awoken = false;
+    bool _enabledCalled = false;
+};
+
+// CRTP helper giving a component its type name and copy-based clone.
+//   class Spin : public ComponentT<Spin> { public: static constexpr const char* kTypeName = "Spin"; };
+template <class Derived, class Base = Component>
+class ComponentT : public Base {
+public:
+    const char* TypeName() const override { return Derived::kTypeName; }
+    std::unique_ptr<Component> CloneComponent() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+}  // namespace platform

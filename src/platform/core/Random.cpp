@@ -1,0 +1,48 @@
+#include "platform/core/Random.h"
+
+namespace platform {
+namespace {
+// xoshiro-style state seeded by splitmix64: identical sequences on every platform.
+uint64_t g_state[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
+                       0x2545F4914F6CDD1Dull};
+
+uint64_t SplitMix(uint64_t& x) {
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+}  // namespace
+
+void Random::Seed(uint64_t seed) {
+    for (auto& s : g_state) s = SplitMix(seed);
+}
+
+uint64_t Random::NextU64() {
+    uint64_t* s = g_state;
+    uint64_t result = Rotl(s[1] * 5, 7) * 9;
+    uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = Rotl(s[3], 45);
+    return result;
+}
+
+float Random::Value() { return static_cast<float>(NextU64() >> 40) * (1.0f / 16777216.0f); }
+
+float Random::Range(float min, float max) {
+    float v = static_cast<float>(NextU64() >> 40) * (1.0f / 16777215.0f);
+    return min + (max - min) * v;
+}
+
+int Random::Range(int min, int max) {
+    if (max <= min) return min;
+    uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+    return static_cast<int>(min + static_cast<int64_t>(NextU64() % span));
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Frame clock. The loop advances it; everything else reads it.
+namespace platform {
+
+class Time {
+public:
+    // Game-time step of this frame (scaled), or of the current fixed step inside FixedUpdate.
+    static float deltaTime();
+    static float unscaledDeltaTime();
+    static float fixedDeltaTime();  // scaled-time length of one physics step (0.02 s)
+    static void setFixedDeltaTime(float dt);
+    static float time();            // game time since start
+    static float unscaledTime();
+    static float realtimeSinceStartup();
+    static float timeScale();
+    static void setTimeScale(float scale);
+    static int frameCount();
+    static int targetFrameRate();
+    static void setTargetFrameRate(int fps);
+    static bool inFixedStep();
+
+    // Driven by the frame loop.
+    static void BeginFrame(float unscaledDt);
+    static void BeginFixedStep();
+    static void EndFixedStep();
+    static void AdvanceFixedTime();
+    static float fixedTime();
+    // Real time comes from the loop too, so headless runs never read the wall clock.
+    static void SetRealtime(float seconds);
+    static void Reset();
+};
+
+}  // namespace platform
