@@ -3,6 +3,7 @@
 // ("assets/Prefabs/Levels/Level1.json"). TUMBLIX_ASSETS overrides where it is; else the
 // folder beside the binary, else the source tree's.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,12 @@ public:
     static bool Exists(const std::string& resourcePath);
     // Resource paths of the assets directly in a folder ("Prefabs/Levels"), without extension.
     static std::vector<std::string> List(const std::string& folder);
-    // Forget cached parsed assets (tests that write assets).
+    // Parsed once and shared; none when missing or not JSON (logged).
+    static std::shared_ptr<const nlohmann::json> LoadJsonCached(const std::string& resourcePath);
+    // Forget cached parsed assets (tests and tools that write assets).
     static void ClearCache();
+    // Bumped by ClearCache so derived caches (expanded prefabs) know to drop theirs.
+    static unsigned CacheGeneration();
 };
 
 }  // namespace platform

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/assets/Assets.h"
+#include "platform/assets/ComponentRegistry.h"
+#include "platform/assets/Prefab.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "support/TempDir.h"
+
+using namespace platform;
+
+namespace {
+
+class Ball : public ComponentT<Ball> {
+public:
+    static constexpr const char* kTypeName = "TestBall";
+    int number = 2;
+    float radius = 0.5f;
+    std::string label;
+    Vec3 offset;
+    std::vector<int> path;
+    bool woke = false;
+    void Reflect(FieldVisitor& v) override {
+        v("number", number);
+        v("radius", radius);
+        v("label", label);
+        v("offset", offset);
+        v("path", path);
+    }
+    void Awake() override { woke = true; }
+};
+
+class Manager : public ComponentT<Manager> {
+public:
+    static constexpr const char* kTypeName = "TestManager";
+    Ball* first = nullptr;
+    GameObject* road = nullptr;
+    std::vector<Ball*> balls;
+    bool refsSeenInAwake = false;
+    void Reflect(FieldVisitor& v) override {
+        v("first", first);
+        v("road", road);
+        v("balls", balls);
+    }
+    void Awake() override { refsSeenInAwake = first != nullptr && road != nullptr; }
+};
+
+class PrefabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComponentRegistry::Register<Ball>();
+        ComponentRegistry::Register<Manager>();
+        Assets::SetRoot(dir.path());
+        Assets::ClearCache();
+        Log::SetEcho(false);
+    }
+    void TearDown() override { Log::SetEcho(true); }
+    testsupport::TempDir dir;
+    Scene scene;
+};
+
+const char* kBall = R"({
+  "name": "Ball4",
+  "components": [ { "type": "TestBall", "number": 4, "label": "four" } ],
+  "children": [ { "name": "Number", "transform": { "position": [0, 0, -0.51] },
+                  "components": [ { "type": "TestBall", "number": 0 } ] } ]
+})";
+
+const char* kLevel = R"({
+  "name": "Level",
+  "components": [ { "type": "TestManager", "first": "@B1#TestBall", "road": "@Road",
+                    "balls": ["@B1", "@B2"] } ],
+  "children": [
+    { "name": "Road", "transform": { "position": [0, -1, 0], "rotation": [0, 90, 0], "scale": 2 } },
+    { "prefab": "Prefabs/Ball4", "name": "B1", "transform": { "position": [1.5, 1, 40] } },
+    { "prefab": "Prefabs/Ball4", "name": "B2",
+      "overrides": { "": { "components": { "TestBall": { "number": 8, "path": [1, 2] } } },
+                     "Number": { "active": false, "tag": "Label" } } }
+  ]
+})";
+
+TEST_F(PrefabTest, NestedPrefabsOverridesAndReferences) {
+    dir.Write("Prefabs/Ball4.json", kBall);
+    dir.Write("Prefabs/Level.json", kLevel);
+    GameObject* level = Prefab::Instantiate("Prefabs/Level", nullptr, &scene);
+    ASSERT_NE(level, nullptr);
+    GameObject* b1 = level->Find("B1");
+    GameObject* b2 = level->Find("B2");
+    ASSERT_TRUE(b1 && b2);
+    EXPECT_EQ(b1->transform().localPosition(), (Vec3{1.5f, 1, 40}));
+    EXPECT_EQ(b1->GetComponent<Ball>()->number, 4);
+    EXPECT_EQ(b1->GetComponent<Ball>()->label, "four");
+    EXPECT_TRUE(b1->GetComponent<Ball>()->woke);
+    // Overrides reach the instance root and a child of it, nothing else.
+    EXPECT_EQ(b2->GetComponent<Ball>()->number, 8);
+    EXPECT_EQ(b2->GetComponent<Ball>()->label, "four");
+    EXPECT_EQ(b2->GetComponent<Ball>()->path, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(b2->Find("Number")->activeSelf());
+    EXPECT_EQ(b2->Find("Number")->tag, "Label");
+    EXPECT_TRUE(b1->Find("Number")->activeSelf());
+
+    auto* m = level->GetComponent<Manager>();
+    EXPECT_EQ(m->first, b1->GetComponent<Ball>());
+    EXPECT_EQ(m->road, level->Find("Road"));
+    EXPECT_TRUE(m->refsSeenInAwake);
+    ASSERT_EQ(m->balls.size(), 2u);
+    EXPECT_EQ(m->balls[1], b2->GetComponent<Ball>());
+    EXPECT_EQ(level->Find("Road")->transform().localScale(), (Vec3{2, 2, 2}));
+
+    // A second instance is independent of the first.
+    GameObject* again = Prefab::Instantiate("Prefabs/Level", nullptr, &scene);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetComponent<Manager>()->first, again->Find("B1")->GetComponent<Ball>());
+}
+
+struct BadCase {
+    const char* name;
+    const char* json;
+    const char* expectInError;
+};
+
+class BadPrefabTest : public PrefabTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadPrefabTest, ErrorNamesFileAndPointerAndGivesNoAsset) {
+    const BadCase c = GetParam();
+    dir.Write("Prefabs/Ball4.json", kBall);
+    dir.Write("Prefabs/Self.json", R"({ "children": [ { "prefab": "Prefabs/Self" } ] })");
+    dir.Write(std::string("Prefabs/Bad.json"), c.json);
+    std::string error;
+    auto tree = Prefab::Build("Prefabs/Bad", &error);
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_NE(error.find(c.expectInError), std::string::npos) << error;
+    EXPECT_EQ(Prefab::Instantiate("Prefabs/Bad", nullptr, &scene), nullptr);
+    EXPECT_TRUE(scene.roots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPrefabTest,
+    ::testing::Values(
+        BadCase{"syntax", "{ \"name\": ", "Prefabs/Bad"},
+        BadCase{"unknownType", R"({ "components": [ { "type": "Nope" } ] })",
+                "Prefabs/Bad:/components/0/type"},
+        BadCase{"wrongFieldType",
+                R"({ "children": [ { "components": [ { "type": "TestBall", "number": "x" } ] } ] })",
+                "Prefabs/Bad:/children/0/components/0/number"},
+        BadCase{"badVector", R"({ "transform": { "position": [1, 2] } })", "/transform"},
+        BadCase{"missingRef", R"({ "components": [ { "type": "TestManager", "road": "@Nowhere" } ] })",
+                "/components/0/road"},
+        BadCase{"refOfWrongType",
+                R"({ "components": [ { "type": "TestManager", "first": "@#TestManager" } ] })",
+                "not the type"},
+        BadCase{"missingNested", R"({ "children": [ { "prefab": "Prefabs/Missing" } ] })",
+                "/children/0/prefab"},
+        BadCase{"selfNesting", R"({ "children": [ { "prefab": "Prefabs/Self" } ] })",
+                "contains itself"},
+        BadCase{"overrideMissingPath",
+                R"({ "children": [ { "prefab": "Prefabs/Ball4", "overrides": { "Nope": { "active": false } } } ] })",
+                "/children/0/overrides/Nope"},
+        BadCase{"notAnObject", "[1, 2, 3]", "Prefabs/Bad"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefabTest, ResourcePathsStayInsideTheAssetFolder) {
+    dir.Write("Prefabs/Ball4.json", kBall);
+    dir.Write("secret.txt", "x");
+    EXPECT_TRUE(Assets::Resolve("Prefabs/Ball4").has_value());
+    EXPECT_FALSE(Assets::Resolve("../secret").has_value());
+    EXPECT_FALSE(Assets::Resolve("/etc/passwd").has_value());
+    EXPECT_FALSE(Assets::LoadText("Prefabs/../../x", true).has_value());
+    EXPECT_EQ(Assets::List("Prefabs"), (std::vector<std::string>{"Prefabs/Ball4"}));
+}
+
+}  // namespace
