@@ -1,0 +1,29 @@
+#pragma once
+// Tolerant member reads for stored records: a missing member keeps its default
+// silently; a member of the wrong type or out of range keeps it with a warning, so one
+// bad member never costs the rest of the record.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantu {
+
+class JsonField {
+public:
+    using Json = nlohmann::json;
+    static void Read(const Json& obj, const char* name, bool& out, const char* record);
+    static void Read(const Json& obj, const char* name, int32_t& out, const char* record);
+    static void Read(const Json& obj, const char* name, float& out, const char* record);
+    static void Read(const Json& obj, const char* name, double& out, const char* record);
+    static void Read(const Json& obj, const char* name, std::string& out, const char* record);
+    // A non-array keeps the default; a non-text element becomes none.
+    static void Read(const Json& obj, const char* name,
+                     std::optional<std::vector<std::optional<std::string>>>& out,
+                     const char* record);
+    static void Read(const Json& obj, const char* name,
+                     std::optional<std::vector<std::string>>& out, const char* record);
+};
+
+}  // namespace vantu

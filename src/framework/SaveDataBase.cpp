@@ -1,0 +1,104 @@
+#include "framework/SaveDataBase.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "framework/FileIo.h"
+#include "framework/FileWriter.h"
+#include "framework/JsonField.h"
+#include "framework/SaveDataPathUtil.h"
+#include "framework/WeakEncrypter.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+namespace vantu {
+namespace {
+constexpr const char* kRecord = "SaveData";
+}
+
+int SaveDataBase::TestGroupCount() const {
+    return testGroups ? static_cast<int>(testGroups->size()) : 0;
+}
+
+bool SaveDataBase::TestGroupAssigned() const {
+    return testGroupNoneAssigned || TestGroupCount() > 0;
+}
+
+void SaveDataBase::UpdatePlayTime() { playTime += platform::Time::deltaTime(); }
+
+std::optional<std::string> SaveDataBase::GetTestGroup(int index) const {
+    if (!testGroups || index < 0 || index >= TestGroupCount()) return std::nullopt;
+    return (*testGroups)[static_cast<size_t>(index)];
+}
+
+void SaveDataBase::SetTestGroupCount(int count) {
+    if (count > TestGroupCount()) {
+        if (!testGroups) testGroups.emplace();
+        testGroups->resize(static_cast<size_t>(count));
+    }
+    testGroupNoneAssigned = false;
+}
+
+void SaveDataBase::SetTestGroup(int index, const std::optional<std::string>& value) {
+    if (!testGroups || index < 0 || index >= TestGroupCount()) return;
+    (*testGroups)[static_cast<size_t>(index)] = value.value_or("");
+}
+
+std::string SaveDataBase::FullPath() { return SaveDataPathUtil::MakeFullPath(kFileName); }
+
+nlohmann::ordered_json SaveDataBase::ToJson() const {
+    nlohmann::ordered_json j;
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+    if (testGroups)
+        for (const auto& g : *testGroups) groups.push_back(g.value_or(""));
+    j["testGroups"] = std::move(groups);
+    j["gdprAccepted"] = gdprAccepted;
+    j["canSkipGdprCheck"] = canSkipGdprCheck;
+    j["playTime"] = playTime;
+    j["storeReviewRequested"] = storeReviewRequested;
+    j["testGroupNoneAssigned"] = testGroupNoneAssigned;
+    j["vibrationEnabled"] = vibrationEnabled;
+    return j;
+}
+
+bool SaveDataBase::FromJson(const nlohmann::json& j) {
+    if (!j.is_object()) return false;
+    JsonField::Read(j, "testGroups", testGroups, kRecord);
+    JsonField::Read(j, "gdprAccepted", gdprAccepted, kRecord);
+    JsonField::Read(j, "canSkipGdprCheck", canSkipGdprCheck, kRecord);
+    JsonField::Read(j, "playTime", playTime, kRecord);
+    JsonField::Read(j, "storeReviewRequested", storeReviewRequested, kRecord);
+    JsonField::Read(j, "testGroupNoneAssigned", testGroupNoneAssigned, kRecord);
+    JsonField::Read(j, "vibrationEnabled", vibrationEnabled, kRecord);
+    return true;
+}
+
+std::string SaveDataBase::ToJsonText() const {
+    return ToJson().dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void SaveDataBase::Save() {
+    WeakEncrypter::Bytes bytes = WeakEncrypter::Encrypt(ToJsonText(), EncryptionKey());
+    if (vantu::FileWriter* writer = FileWriter()) {
+        writer->SaveAsync(FullPath(), std::move(bytes));
+        return;
+    }
+    // Without a writer the save would be lost; write it here instead.
+    platform::Log::Error("SaveDataBase.Save() : no FileWriter, writing synchronously");
+    if (auto error = FileIo::WriteAtomic(FullPath(), bytes))
+        platform::Log::Error(error->ToString());
+}
+
+void SaveDataBase::Delete() {
+    const std::string path = FullPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        platform::Log::Info(std::string("セーブファイルはなかった。message=") +
+                            FileError::NotFound(path).message);
+        return;
+    }
+    if (!std::filesystem::remove(path, ec) && ec)
+        platform::Log::Error(FileError::Io(ec.message()).ToString());
+}
+
+}  // namespace vantu

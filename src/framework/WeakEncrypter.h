@@ -1,0 +1,76 @@
+#pragma once
+// The save-file scrambler. File layout: a 4-byte hash (most significant byte first) of
+// the scrambled payload, then the payload: the UTF-8 text XORed with the key repeated.
+// This hides the save from casual editing and detects damage; it is not encryption.
+//
+// Hash: h starts at kHashSeed (2166136261, the 32-bit FNV offset basis) and takes each
+// payload byte b as h = h * kHashMultiplier + b modulo 2^32, kHashMultiplier being 31.
+// Both are fixed for good: every build that reads the same files must use them.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/FileError.h"
+
+namespace vantu {
+
+class WeakEncrypter {
+public:
+    using Bytes = std::vector<uint8_t>;
+    using Key = std::optional<std::string>;
+
+    static constexpr uint32_t kHashSeed = 2166136261u;
+    static constexpr uint32_t kHashMultiplier = 31u;
+
+    // An absent or empty key writes the plain text with no hash header (and warns).
+    static Bytes Encrypt(const std::string& text, const Key& key);
+    static std::optional<std::string> Decrypt(const Bytes* bytes, const Key& key);
+    static std::optional<std::string> Decrypt(const Bytes& bytes, const Key& key) {
+        return Decrypt(&bytes, key);
+    }
+    static uint32_t UpdateHash(uint32_t prev, uint8_t newByte) {
+        return prev * kHashMultiplier + newByte;
+    }
+
+    static std::optional<FileError> Save(const std::string& text, const Key& key,
+                                         const std::string& path);
+    static std::optional<FileError> Save(const nlohmann::ordered_json& object, const Key& key,
+                                         const std::string& path);
+    // T provides `ToJson()` returning its members in order.
+    template <class T>
+    static std::optional<FileError> Save(const T& obj, const Key& key, const std::string& path) {
+        return Save(obj.ToJson(), key, path);
+    }
+
+    static std::optional<FileError> Load(const Key& key, const std::string& path,
+                                         std::optional<std::string>& text);
+    // T provides `bool FromJson(const nlohmann::json&)`, false when the text is not a
+    // record at all; members of the wrong type keep their defaults.
+    template <class T>
+    static std::optional<FileError> Load(const Key& key, const std::string& path,
+                                         std::optional<T>& obj) {
+        obj.reset();
+        std::optional<std::string> text;
+        if (auto error = Load(key, path, text)) return error;
+        return ParseInto(*text, obj);
+    }
+
+    template <class T>
+    static std::optional<FileError> ParseInto(const std::string& text, std::optional<T>& obj) {
+        obj.reset();
+        try {
+            nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+            if (j.is_discarded()) return FileError::Format("save text is not valid JSON");
+            T parsed;
+            if (!parsed.FromJson(j)) return FileError::Format("save text is not a JSON object");
+            obj.emplace(std::move(parsed));
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            return FileError::Format(e.what());
+        }
+    }
+};
+
+}  // namespace vantu
