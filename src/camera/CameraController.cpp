@@ -155,8 +155,7 @@ void CameraController::UpdateInterpolation(float deltaTime) {
         n = to;
     } else {
         platform::Quat q = platform::FromToRotation(from, to);
-        platform::Quat part =
-            platform::Slerp(platform::Quat::Identity(), q, std::min(step, 1.0f));
+        platform::Quat part = platform::Slerp(platform::Quat::Identity(), q, std::min(step, 1.0f));
         n = platform::Normalize(part * from);
     }
     const float distance = c + (e - c) * step;

@@ -20,8 +20,7 @@ float CameraRigMath::LateralHalfExtent(float roadWidth) {
     return 1;
 }
 
-float CameraRigMath::BendingTerm(const Inputs& in, float blend, float deltaTime,
-                                 float& curvature) {
+float CameraRigMath::BendingTerm(const Inputs& in, float blend, float deltaTime, float& curvature) {
     if (in.cameraCurvatureFactor <= 0) return in.roadCurvature * 5;
     curvature += (in.roadCurvature - curvature) * (1 - std::exp(-blend * deltaTime));
     return in.cameraCurvatureFactor * curvature;
