@@ -1,0 +1,185 @@
+#include "platform/render/Font.h"
+
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kCacheLimit = 1024;
+
+struct FontState {
+    std::string overridePath;
+    std::string resolvedPath;
+    bool resolved = false;
+    bool reportedMissing = false;
+    std::map<int, TTF_Font*> bySize;
+    // Most recent first; entries keyed by size and text.
+    std::list<std::pair<std::string, std::shared_ptr<Texture>>> lru;
+    std::map<std::string, decltype(lru)::iterator> index;
+};
+
+FontState& State() {
+    static FontState s;
+    return s;
+}
+
+std::string FindWithFontconfig(const char* family) {
+    std::string out;
+    if (!FcInit()) return out;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (!pat) return out;
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    if (match) {
+        FcChar8* file = nullptr;
+        FcChar8* fam = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+            out = reinterpret_cast<const char*>(file);
+            // fontconfig always answers something; keep only a font with CJK coverage.
+            FcCharSet* cs = nullptr;
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch && cs &&
+                !FcCharSetHasChar(cs, 0x5173)) {
+                out.clear();
+            }
+        }
+        (void)fam;
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return out;
+}
+
+void CloseFonts(FontState& s) {
+    for (auto& [size, f] : s.bySize)
+        if (f) TTF_CloseFont(f);
+    s.bySize.clear();
+}
+
+TTF_Font* FontAt(int size) {
+    FontState& s = State();
+    if (auto it = s.bySize.find(size); it != s.bySize.end()) return it->second;
+    std::string path = Font::FontPath();
+    if (path.empty()) return nullptr;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        Log::Error(std::string("Font: TTF_Init failed: ") + TTF_GetError());
+        return s.bySize[size] = nullptr;
+    }
+    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    if (!f) Log::Error("Font: cannot open " + path + ": " + TTF_GetError());
+    return s.bySize[size] = f;
+}
+
+}  // namespace
+
+void Font::SetFontPath(const std::string& path) {
+    FontState& s = State();
+    CloseFonts(s);
+    s.overridePath = path;
+    s.resolved = false;
+    s.reportedMissing = false;
+    ClearCache();
+}
+
+std::string Font::FontPath() {
+    FontState& s = State();
+    if (!s.resolved) {
+        s.resolved = true;
+        std::string p = s.overridePath;
+        if (p.empty())
+            if (const char* env = std::getenv("TUMBLIX_FONT")) p = env;
+        if (p.empty()) p = FindWithFontconfig(kDefaultFamily);
+        std::error_code ec;
+        if (!p.empty() && !std::filesystem::is_regular_file(p, ec)) {
+            Log::Error("Font file not found: " + p);
+            p.clear();
+            s.reportedMissing = true;
+        }
+        s.resolvedPath = p;
+    }
+    if (s.resolvedPath.empty() && !s.reportedMissing) {
+        s.reportedMissing = true;
+        Log::Error(std::string("Font not found: ") + kDefaultFamily + "; text is not drawn");
+    }
+    return s.resolvedPath;
+}
+
+std::shared_ptr<Texture> Font::RenderText(const std::string& text, int pixelSize, int alignment) {
+    if (text.empty()) return nullptr;
+    if (pixelSize < 4) pixelSize = 4;
+    if (pixelSize > 512) pixelSize = 512;
+    FontState& s = State();
+    std::string key = std::to_string(pixelSize) + ":" + std::to_string(alignment) + ":" + text;
+    if (auto it = s.index.find(key); it != s.index.end()) {
+        s.lru.splice(s.lru.begin(), s.lru, it->second);
+        return it->second->second;
+    }
+    TTF_Font* font = FontAt(pixelSize);
+    if (!font) return nullptr;
+
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t nl = text.find('\n', start);
+        lines.push_back(
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    int lineHeight = TTF_FontLineSkip(font);
+    std::vector<SDL_Surface*> surfaces;
+    int width = 1;
+    for (auto& l : lines) {
+        SDL_Surface* surf =
+            l.empty() ? nullptr
+                      : TTF_RenderUTF8_Blended(font, l.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* conv =
+            surf ? SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+        if (surf) SDL_FreeSurface(surf);
+        if (conv && conv->w > width) width = conv->w;
+        surfaces.push_back(conv);
+    }
+    int height = lineHeight * static_cast<int>(lines.size());
+    auto tex = std::make_shared<Texture>(width, height > 0 ? height : 1, false);
+    tex->name = text;
+    tex->Fill(255, 255, 255, 0);
+    for (size_t li = 0; li < surfaces.size(); ++li) {
+        SDL_Surface* sf = surfaces[li];
+        if (!sf) continue;
+        int x0 = alignment == 0 ? 0 : (alignment == 2 ? width - sf->w : (width - sf->w) / 2);
+        for (int y = 0; y < sf->h && y < lineHeight; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(sf->pixels) + y * sf->pitch;
+            int ty = height - 1 - (static_cast<int>(li) * lineHeight + y);
+            for (int x = 0; x < sf->w; ++x)
+                tex->SetPixel(x0 + x, ty, 255, 255, 255, row[x * 4 + 3]);
+        }
+        SDL_FreeSurface(sf);
+    }
+    s.lru.emplace_front(key, tex);
+    s.index[key] = s.lru.begin();
+    while (s.lru.size() > kCacheLimit) {
+        s.index.erase(s.lru.back().first);
+        s.lru.pop_back();
+    }
+    return tex;
+}
+
+size_t Font::cacheSize() { return State().lru.size(); }
+
+void Font::ClearCache() {
+    State().lru.clear();
+    State().index.clear();
+}
+
+}  // namespace platform

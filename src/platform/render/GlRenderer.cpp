@@ -1,0 +1,955 @@
+#include "platform/render/GlRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Font.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Meshes.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Screen.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kQuadFloats = 12;  // position 3, normal 3, uv 2, colour 4
+constexpr int kMaxQuadsPerDraw = 16000;
+constexpr int kLodTriangles = 200;
+
+const char* kMainVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightVP;
+out vec3 vNormal;
+out vec2 vUv;
+out vec3 vWorld;
+out vec4 vLightPos;
+out vec4 vColor;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = mat3(uNormalMat) * aNormal;
+    vUv = aUv;
+    vColor = aColor;
+    vLightPos = uLightVP * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMainFs = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in vec3 vWorld;
+in vec4 vLightPos;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform vec4 uEmission;
+uniform int uLit;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadow;
+uniform int uShadowOn;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uShadowStrength;
+uniform vec3 uEye;
+uniform vec4 uFogColor;
+uniform vec2 uFog;
+uniform int uFogOn;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUv) * uColor * vColor;
+    vec3 rgb = c.rgb;
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        float nd = max(dot(n, -uLightDir), 0.0);
+        float lightAmount = 1.0;
+        if (uShadowOn == 1 && nd > 0.0) {
+            vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+            if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+                float bias = max(0.003 * (1.0 - nd), 0.0008);
+                vec2 ts = 1.0 / vec2(textureSize(uShadow, 0));
+                float s = 0.0;
+                for (int x = -1; x <= 1; x += 2)
+                    for (int y = -1; y <= 1; y += 2)
+                        s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * ts * 0.75, p.z - bias));
+                lightAmount = mix(1.0 - uShadowStrength, 1.0, s * 0.25);
+            }
+        }
+        rgb = c.rgb * (uAmbient + uLightColor * nd * lightAmount) + uEmission.rgb;
+    }
+    if (uFogOn == 1) {
+        float d = length(vWorld - uEye);
+        float f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
+        rgb = mix(uFogColor.rgb, rgb, f);
+    }
+    fragColor = vec4(rgb, c.a);
+}
+)";
+
+const char* kDepthVs = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFs = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+const char* kErrorFs = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }
+)";
+
+const char* kPostVs = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kPostFs = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform int uPost;
+out vec4 fragColor;
+void main() {
+    vec4 src = texture(uScene, vUv);
+    vec3 c = src.rgb;
+    if (uPost == 1) {
+        float luma = dot(c, vec3(0.299, 0.587, 0.114));
+        c = mix(vec3(luma), c, 1.15);
+        c = (c - 0.5) * 1.06 + 0.5;
+        float d = distance(vUv, vec2(0.5));
+        c *= 1.0 - 0.3 * smoothstep(0.45, 0.9, d);
+    }
+    fragColor = vec4(clamp(c, 0.0, 1.0), uPost == 2 ? src.a : 1.0);
+}
+)";
+
+std::string Header() {
+    if (epoxy_is_desktop_gl()) return "#version 330 core\n";
+    return "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+}
+
+unsigned Compile(GLenum type, const std::string& src, const std::string& label) {
+    unsigned s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+        Log::Error("Shader " + label + " does not compile: " + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+struct Plane {
+    Vec3 n;
+    float d;
+};
+
+void FrustumPlanes(const Mat4& vp, Plane out[6]) {
+    auto row = [&](int r) { return Vec4{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)}; };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    Vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (int i = 0; i < 6; ++i) {
+        float len = Length(p[i].xyz());
+        out[i] = {p[i].xyz() / (len > 0 ? len : 1), p[i].w / (len > 0 ? len : 1)};
+    }
+}
+
+bool SphereVisible(const Plane planes[6], Vec3 c, float r) {
+    for (int i = 0; i < 6; ++i)
+        if (Dot(planes[i].n, c) + planes[i].d < -r) return false;
+    return true;
+}
+
+float MaxScale(const Mat4& m) {
+    float sx = Length(Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)});
+    float sy = Length(Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)});
+    float sz = Length(Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)});
+    return std::max(sx, std::max(sy, sz));
+}
+
+void PushVertex(std::vector<float>& v, Vec3 p, Vec2 uv, Color c) {
+    v.insert(v.end(), {p.x, p.y, p.z, 0, 0, -1, uv.x, uv.y, c.x, c.y, c.z, c.w});
+}
+
+void PushQuad(std::vector<float>& v, const Vec3 corners[4], Vec2 uvMin, Vec2 uvMax, Color c) {
+    PushVertex(v, corners[0], uvMin, c);
+    PushVertex(v, corners[1], {uvMax.x, uvMin.y}, c);
+    PushVertex(v, corners[2], uvMax, c);
+    PushVertex(v, corners[3], {uvMin.x, uvMax.y}, c);
+}
+
+}  // namespace
+
+struct GlRenderer::Item {
+    GpuMesh* mesh = nullptr;
+    Mat4 model;
+    const Material* material = nullptr;
+    std::shared_ptr<Material> materialHold;
+    bool castShadows = true, receiveShadows = true;
+    float distance = 0;
+    // Quads (text, sprites, particles): vertices in world space.
+    std::vector<float> quads;
+    std::shared_ptr<Texture> texture;
+};
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+    for (auto& [k, m] : _meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
+    unsigned progs[] = {_program, _postProgram, _errorProgram};
+    for (unsigned p : progs)
+        if (p) glDeleteProgram(p);
+    glDeleteVertexArrays(1, &_quadVao);
+    glDeleteBuffers(1, &_quadVbo);
+    glDeleteVertexArrays(1, &_fsVao);
+    glDeleteFramebuffers(1, &_shadowFbo);
+    glDeleteTextures(1, &_shadowTex);
+    glDeleteFramebuffers(1, &_msFbo);
+    glDeleteRenderbuffers(1, &_msColor);
+    glDeleteRenderbuffers(1, &_msDepth);
+    glDeleteFramebuffers(1, &_sceneFbo);
+    glDeleteTextures(1, &_sceneTex);
+    glDeleteRenderbuffers(1, &_sceneDepth);
+}
+
+unsigned GlRenderer::CompileProgram(const std::string& vsBody, const std::string& fsBody,
+                                    const std::string& label) {
+    std::string h = Header();
+    unsigned vs = Compile(GL_VERTEX_SHADER, h + vsBody, label + " (vertex)");
+    unsigned fs = Compile(GL_FRAGMENT_SHADER, h + fsBody, label + " (fragment)");
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    unsigned p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+        Log::Error("Shader " + label + " does not link: " + log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+bool GlRenderer::Init() {
+    _program = CompileProgram(kMainVs, kMainFs, "Standard");
+    _errorProgram = CompileProgram(kDepthVs, kErrorFs, "Error");
+    _postProgram = CompileProgram(kPostVs, kPostFs, "Post");
+    unsigned depth = CompileProgram(kDepthVs, kDepthFs, "Depth");
+    if (depth) glDeleteProgram(depth);  // the error program serves the depth pass too
+    if (!_errorProgram || !_postProgram) return false;
+    if (!_program) {
+        // Everything draws magenta rather than nothing.
+        _fallback = true;
+        _program = _errorProgram;
+        _errorProgram = 0;
+    }
+    glGenVertexArrays(1, &_fsVao);
+    glGenVertexArrays(1, &_quadVao);
+    glGenBuffers(1, &_quadVbo);
+    glBindVertexArray(_quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
+    const GLsizei stride = kQuadFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(8 * sizeof(float)));
+    unsigned ibo = 0;
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    std::vector<uint16_t> idx;
+    idx.reserve(kMaxQuadsPerDraw * 6);
+    for (int q = 0; q < kMaxQuadsPerDraw; ++q) {
+        uint16_t b = static_cast<uint16_t>(q * 4);
+        idx.insert(idx.end(), {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
+                               static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * 2, idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &ibo);  // kept alive by the VAO
+
+    glGenFramebuffers(1, &_shadowFbo);
+    glGenTextures(1, &_shadowTex);
+    return true;
+}
+
+int GlRenderer::U(const char* name) {
+    auto it = _uniforms.find(name);
+    if (it != _uniforms.end()) return it->second;
+    int loc = glGetUniformLocation(_program, name);
+    _uniforms[name] = loc;
+    return loc;
+}
+
+GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<MeshData>& mesh) {
+    if (!mesh) return nullptr;
+    GpuMesh& g = _meshes[mesh.get()];
+    g.frameUsed = _frame;
+    if ((g.vao || g.broken) && g.version == mesh->version && !g.source.expired())
+        return g.broken ? nullptr : &g;
+    if (g.source.expired() && g.vao) g.lod1 = g.lod2 = nullptr;  // a new mesh at an old address
+    g.source = mesh;
+    g.version = mesh->version;
+    g.lod1 = g.lod2 = nullptr;
+    const MeshData& m = *mesh;
+    size_t n = m.positions.size();
+    g.broken = false;
+    if (n > MeshData::kMaxVertices) {
+        Log::Error("Mesh " + m.name + " has " + std::to_string(n) +
+                   " vertices, more than a 16-bit index reaches; not drawn");
+        g.broken = true;
+    }
+    for (uint16_t i : m.indices)
+        if (i >= n) {
+            if (!g.broken)
+                Log::Error("Mesh " + m.name + " has an index past its vertices; not drawn");
+            g.broken = true;
+            break;
+        }
+    if (g.broken) return nullptr;
+    MeshData withNormals;
+    const std::vector<Vec3>* normals = &m.normals;
+    if (m.normals.size() != n) {
+        withNormals.positions = m.positions;
+        withNormals.indices = m.indices;
+        withNormals.RecalculateNormals();
+        normals = &withNormals.normals;
+    }
+    std::vector<float> v;
+    v.reserve(n * 8);
+    for (size_t i = 0; i < n; ++i) {
+        Vec3 p = m.positions[i], nn = (*normals)[i];
+        Vec2 uv = i < m.uv.size() ? m.uv[i] : Vec2{};
+        v.insert(v.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+    }
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, m.indices.size() * 2, m.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
+    glDisableVertexAttribArray(3);
+    glBindVertexArray(0);
+    g.indexCount = static_cast<int>(m.indices.size());
+    Vec3 lo, hi;
+    if (m.Bounds(lo, hi)) {
+        g.center = (lo + hi) * 0.5f;
+        g.radius = Length(hi - lo) * 0.5f;
+    }
+    return &g;
+}
+
+unsigned GlRenderer::TextureFor(const std::shared_ptr<Texture>& tex) {
+    if (!tex) return TextureFor(*Texture::White());
+    _textureOwners[tex.get()] = tex;
+    return TextureFor(*tex);
+}
+
+unsigned GlRenderer::TextureFor(Texture& tex) {
+    GpuTexture& g = _textures[&tex];
+    g.frameUsed = _frame;
+    bool point = tex.filterMode == FilterMode::Point;
+    if (g.id && g.version == tex.version() && g.point == point) return g.id;
+    if (!g.id) glGenTextures(1, &g.id);
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    if (g.version != tex.version() && tex.isReadable()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, tex.pixels().data());
+        if (tex.mipmapCount() > 1) glGenerateMipmap(GL_TEXTURE_2D);
+        g.width = tex.width();
+        g.height = tex.height();
+        if (tex._dropAfterUpload) {
+            tex._pixels.clear();
+            tex._pixels.shrink_to_fit();
+            tex._readable = false;
+        }
+    }
+    bool mips = tex.mipmapCount() > 1;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+    GLint wrap = tex.wrapRepeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.version = tex.version();
+    g.point = point;
+    return g.id;
+}
+
+void GlRenderer::EnsureTargets(int w, int h) {
+    const RenderPreset& preset = QualitySettings::activePreset();
+    int samples = preset.msaaSamples;
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (samples > maxSamples) samples = maxSamples;
+    int shadow = preset.shadowMapSize > 0 ? preset.shadowMapSize : 1;
+    if (shadow != _shadowSize) {
+        _shadowSize = shadow;
+        glBindTexture(GL_TEXTURE_2D, _shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow, shadow, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+    }
+    if (w == _targetW && h == _targetH && samples == _targetSamples) return;
+    _targetW = w;
+    _targetH = h;
+    _targetSamples = samples;
+    if (!_sceneFbo) {
+        glGenFramebuffers(1, &_sceneFbo);
+        glGenTextures(1, &_sceneTex);
+        glGenRenderbuffers(1, &_sceneDepth);
+    }
+    glBindTexture(GL_TEXTURE_2D, _sceneTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, _sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneTex, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
+    if (samples > 1) {
+        if (!_msFbo) {
+            glGenFramebuffers(1, &_msFbo);
+            glGenRenderbuffers(1, &_msColor);
+            glGenRenderbuffers(1, &_msDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, _msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, _msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, _msFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _msDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warning("Renderer: multisampled target unavailable; drawing without MSAA");
+            _targetSamples = 1;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::SetMaterialUniforms(const Material& m, bool receiveShadows) {
+    Color c = m.tint();
+    Color e = m.emission();
+    glUniform4f(U("uColor"), c.x, c.y, c.z, c.w);
+    glUniform4f(U("uEmission"), e.x, e.y, e.z, e.w);
+    glUniform1i(U("uLit"), m.lit() ? 1 : 0);
+    glUniform1i(U("uShadowOn"), receiveShadows && _shadowsThisFrame ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
+}
+
+void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::Stats& stats) {
+    _opaque.clear();
+    _transparent.clear();
+    Vec3 eye = cam.transform().position();
+    Quat camRot = cam.transform().rotation();
+    Mat4 vp = cam.projectionMatrix() * cam.worldToCameraMatrix();
+    Plane planes[6];
+    FrustumPlanes(vp, planes);
+    float pxPerUnitAt1 = Screen::height() * 0.5f / std::tan(cam.fieldOfView * kDeg2Rad * 0.5f);
+    bool fogCull = RenderSettings::fog && RenderSettings::cullFogged;
+    auto visible = [&](Vec3 c, float r) {
+        if (!SphereVisible(planes, c, r)) return false;
+        if (fogCull && Distance(c, eye) - r > RenderSettings::fogEndDistance) return false;
+        return true;
+    };
+    static auto error = Material::ErrorMaterial();
+    Vec3 camRight = camRot * Vec3::Right(), camUp = camRot * Vec3::Up();
+
+    for (auto& root : scene.roots()) {
+        root->VisitTree(false, [&](const GameObject& go) {
+            for (auto& comp : go.components()) {
+                Component* c = comp.get();
+                if (!c->enabled()) continue;
+                if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
+                    auto* mf = go.GetComponent<MeshFilter>();
+                    if (!mf || !mf->mesh) continue;
+                    GpuMesh* g = MeshFor(mf->mesh);
+                    if (!g || g->indexCount == 0) continue;
+                    Item it;
+                    it.model = go.transform().localToWorldMatrix();
+                    Vec3 wc = it.model.MultiplyPoint3x4(g->center);
+                    float wr = g->radius * MaxScale(it.model);
+                    if (!visible(wc, wr)) {
+                        ++stats.culled;
+                        continue;
+                    }
+                    it.distance = Distance(wc, eye);
+                    it.mesh = g;
+                    if (mr->allowLod && owner.lodPixels1 > 0 &&
+                        mf->mesh->TriangleCount() >= static_cast<size_t>(kLodTriangles)) {
+                        float px = wr / std::max(it.distance, 0.001f) * pxPerUnitAt1;
+                        if (px < owner.lodPixels2) {
+                            if (!g->lod2) g->lod2 = Meshes::Simplified(*mf->mesh, 3);
+                            auto lod = g->lod2;
+                            if (GpuMesh* l = MeshFor(lod)) it.mesh = l, ++stats.lodDraws;
+                            g = &_meshes[mf->mesh.get()];
+                        } else if (px < owner.lodPixels1) {
+                            if (!g->lod1) g->lod1 = Meshes::Simplified(*mf->mesh, 6);
+                            auto lod = g->lod1;
+                            if (GpuMesh* l = MeshFor(lod)) it.mesh = l, ++stats.lodDraws;
+                            g = &_meshes[mf->mesh.get()];
+                        }
+                    }
+                    it.materialHold = mr->material() ? mr->material() : error;
+                    it.material = it.materialHold.get();
+                    it.castShadows = mr->castShadows;
+                    it.receiveShadows = mr->receiveShadows;
+                    (it.material->transparent ? _transparent : _opaque).push_back(std::move(it));
+                } else if (auto* tm = dynamic_cast<TextMesh*>(c)) {
+                    if (tm->text.empty() || tm->color.w <= 0) continue;
+                    Mat4 model = go.transform().localToWorldMatrix();
+                    Vec3 pos = model.MultiplyPoint3x4({0, 0, 0});
+                    float scale = MaxScale(model);
+                    float dist = Distance(pos, eye);
+                    float lineWorld = tm->characterSize * scale;
+                    if (lineWorld / std::max(dist, 0.001f) * pxPerUnitAt1 < owner.minTextPixels)
+                        continue;
+                    // Rough bound before rasterising: a few characters per line.
+                    if (!visible(pos, lineWorld * (1 + 0.6f * tm->text.size()))) {
+                        ++stats.culled;
+                        continue;
+                    }
+                    auto tex = Font::RenderText(tm->text, tm->fontSize > 0 ? tm->fontSize : 64,
+                                                tm->alignment);
+                    if (!tex) continue;
+                    float unit = tm->characterSize /
+                                 static_cast<float>(tm->fontSize > 0 ? tm->fontSize : 64);
+                    float w = tex->width() * unit, h = tex->height() * unit;
+                    int a = static_cast<int>(tm->anchor);
+                    float x0 = (a % 3 == 0) ? 0 : (a % 3 == 1 ? -w * 0.5f : -w);
+                    float y0 = (a / 3 == 0) ? -h : (a / 3 == 1 ? -h * 0.5f : 0);
+                    Vec3 corners[4] = {model.MultiplyPoint3x4({x0, y0, 0}),
+                                       model.MultiplyPoint3x4({x0 + w, y0, 0}),
+                                       model.MultiplyPoint3x4({x0 + w, y0 + h, 0}),
+                                       model.MultiplyPoint3x4({x0, y0 + h, 0})};
+                    Item it;
+                    it.texture = tex;
+                    it.distance = dist;
+                    PushQuad(it.quads, corners, {0, 0}, {1, 1}, tm->color);
+                    _transparent.push_back(std::move(it));
+                } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+                    if (!sr->sprite || !sr->sprite->texture) continue;
+                    const Sprite& s = *sr->sprite;
+                    Mat4 model = go.transform().localToWorldMatrix();
+                    float ppu = s.pixelsPerUnit > 0 ? s.pixelsPerUnit : 100;
+                    float w = s.rect.z / ppu, h = s.rect.w / ppu;
+                    float x0 = -s.pivot.x * w, y0 = -s.pivot.y * h;
+                    Vec3 corners[4] = {model.MultiplyPoint3x4({x0, y0, 0}),
+                                       model.MultiplyPoint3x4({x0 + w, y0, 0}),
+                                       model.MultiplyPoint3x4({x0 + w, y0 + h, 0}),
+                                       model.MultiplyPoint3x4({x0, y0 + h, 0})};
+                    Vec3 center = (corners[0] + corners[2]) * 0.5f;
+                    if (!visible(center, Distance(corners[0], corners[2]) * 0.5f)) {
+                        ++stats.culled;
+                        continue;
+                    }
+                    float tw = static_cast<float>(s.texture->width()),
+                          th = static_cast<float>(s.texture->height());
+                    Vec2 uv0{s.rect.x / tw, s.rect.y / th},
+                        uv1{(s.rect.x + s.rect.z) / tw, (s.rect.y + s.rect.w) / th};
+                    if (sr->flipX) std::swap(uv0.x, uv1.x);
+                    if (sr->flipY) std::swap(uv0.y, uv1.y);
+                    Item it;
+                    it.texture = s.texture;
+                    it.distance = Distance(center, eye);
+                    PushQuad(it.quads, corners, uv0, uv1, sr->color);
+                    _transparent.push_back(std::move(it));
+                } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
+                    if (ps->particles().empty()) continue;
+                    Item it;
+                    it.distance = Distance(go.transform().position(), eye);
+                    for (const auto& p : ps->particles()) {
+                        float hs = p.size * 0.5f;
+                        Color col = p.color;
+                        if (ps->fadeOut) col.w *= 1 - p.age / p.lifetime;
+                        Vec3 r = camRight * hs, u = camUp * hs;
+                        Vec3 corners[4] = {p.position - r - u, p.position + r - u,
+                                           p.position + r + u, p.position - r + u};
+                        PushQuad(it.quads, corners, {0, 0}, {1, 1}, col);
+                    }
+                    _transparent.push_back(std::move(it));
+                }
+            }
+            return true;
+        });
+    }
+    std::sort(_opaque.begin(), _opaque.end(),
+              [](const Item& a, const Item& b) { return a.distance < b.distance; });
+    std::stable_sort(_transparent.begin(), _transparent.end(),
+                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
+}
+
+void GlRenderer::DrawMeshItem(const Item& it, bool shadowPass, Renderer::Stats& stats) {
+    glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, it.model.m);
+    if (!shadowPass) {
+        Mat4 nm = Inverse(it.model).Transposed();
+        glUniformMatrix4fv(U("uNormalMat"), 1, GL_FALSE, nm.m);
+        SetMaterialUniforms(*it.material, it.receiveShadows);
+    }
+    glBindVertexArray(it.mesh->vao);
+    glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += it.mesh->indexCount / 3;
+}
+
+void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
+                      const std::vector<Renderer::ScreenQuad>& overlay) {
+    ++_frame;
+    int dw = Screen::width(), dh = Screen::height();
+    const RenderPreset& preset = QualitySettings::activePreset();
+    int tw = std::max(1, static_cast<int>(dw * preset.renderScale));
+    int th = std::max(1, static_cast<int>(dh * preset.renderScale));
+    EnsureTargets(tw, th);
+
+    Camera* cam = Camera::main();
+    Light* light = Light::main();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
+    if (cam) {
+        Collect(scene, *cam, owner, stats);
+        Mat4 vp = cam->projectionMatrix() * cam->worldToCameraMatrix();
+        Mat4 lightVP;
+        bool shadows = light && light->shadows && preset.shadowMapSize > 0 && !_fallback;
+        Vec3 lightDir = light ? Normalize(light->direction()) : Vec3{0, -1, 0};
+        glUseProgram(_program);
+        if (shadows) {
+            float r = preset.shadowDistance * 0.5f;
+            Vec3 center = cam->transform().position() + cam->transform().forward() * r;
+            Quat lr = LookRotation(lightDir,
+                                   std::fabs(lightDir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+            // Snap to whole texels so the shadow edge does not crawl as the camera moves.
+            float texel = 2 * r / _shadowSize;
+            Vec3 ls = Conjugate(lr) * center;
+            ls.x = std::floor(ls.x / texel) * texel;
+            ls.y = std::floor(ls.y / texel) * texel;
+            center = lr * ls;
+            Mat4 view = Mat4::View(center - lightDir * (r * 3), lr);
+            lightVP = Mat4::Ortho(-r, r, -r, r, 0.1f, r * 6) * view;
+            glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+            glViewport(0, 0, _shadowSize, _shadowSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 2.0f);
+            glUseProgram(_errorProgram ? _errorProgram : _program);
+            int prog = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
+            glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, lightVP.m);
+            int modelLoc = glGetUniformLocation(prog, "uModel");
+            Plane lp[6];
+            FrustumPlanes(lightVP, lp);
+            for (const Item& it : _opaque) {
+                if (!it.castShadows) continue;
+                Vec3 wc = it.model.MultiplyPoint3x4(it.mesh->center);
+                if (!SphereVisible(lp, wc, it.mesh->radius * MaxScale(it.model))) continue;
+                glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it.model.m);
+                glBindVertexArray(it.mesh->vao);
+                glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr);
+                ++stats.drawCalls;
+                stats.triangles += it.mesh->indexCount / 3;
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glUseProgram(_program);
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, _targetSamples > 1 ? _msFbo : _sceneFbo);
+        glViewport(0, 0, tw, th);
+        Color bg = cam->backgroundColor;
+        glClearColor(bg.x, bg.y, bg.z, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, vp.m);
+        glUniformMatrix4fv(U("uLightVP"), 1, GL_FALSE, lightVP.m);
+        Vec3 eye = cam->transform().position();
+        glUniform3f(U("uEye"), eye.x, eye.y, eye.z);
+        glUniform3f(U("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+        Color lc = light ? light->color * light->intensity : Color{0, 0, 0, 1};
+        glUniform3f(U("uLightColor"), lc.x, lc.y, lc.z);
+        Color amb = RenderSettings::ambientLight;
+        glUniform3f(U("uAmbient"), amb.x, amb.y, amb.z);
+        glUniform1f(U("uShadowStrength"), light ? Clamp01(light->shadowStrength) : 0);
+        Color fc = RenderSettings::fogColor;
+        glUniform4f(U("uFogColor"), fc.x, fc.y, fc.z, fc.w);
+        glUniform2f(U("uFog"), RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+        glUniform1i(U("uFogOn"), RenderSettings::fog ? 1 : 0);
+        glUniform1i(U("uTex"), 0);
+        glUniform1i(U("uShadow"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, _shadowTex);
+        _shadowsThisFrame = shadows;
+        glVertexAttrib4f(3, 1, 1, 1, 1);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        for (const Item& it : _opaque) DrawMeshItem(it, false, stats);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const Item& it : _transparent) {
+            if (it.mesh) {
+                glEnable(GL_CULL_FACE);
+                DrawMeshItem(it, false, stats);
+                continue;
+            }
+            glDisable(GL_CULL_FACE);
+            static const Material quadMaterial("Quad", "Unlit");
+            Material m = quadMaterial;
+            m.mainTexture = it.texture;
+            glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, Mat4::Identity().m);
+            SetMaterialUniforms(m, false);
+            glUniform1i(U("uLit"), 0);
+            _quadVerts = it.quads;
+            FlushQuads(stats);
+        }
+        glDepthMask(GL_TRUE);
+        if (_targetSamples > 1) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _sceneFbo);
+            glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+        glViewport(0, 0, tw, th);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // Present the scene to the window at full size, post-processed when the camera asks.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(_postProgram);
+    glUniform1i(glGetUniformLocation(_postProgram, "uScene"), 0);
+    glUniform1i(glGetUniformLocation(_postProgram, "uPost"), cam && cam->postProcessing ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _sceneTex);
+    glBindVertexArray(_fsVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+
+    if (!overlay.empty()) {
+        glUseProgram(_program);
+        Mat4 ortho = Mat4::Ortho(0, static_cast<float>(dw), 0, static_cast<float>(dh), -1, 1);
+        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, ortho.m);
+        glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, Mat4::Identity().m);
+        glUniform1i(U("uLit"), 0);
+        glUniform1i(U("uFogOn"), 0);
+        glUniform1i(U("uShadowOn"), 0);
+        glUniform4f(U("uColor"), 1, 1, 1, 1);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        _quadVerts.clear();
+        const Texture* current = nullptr;
+        bool started = false;
+        for (const auto& q : overlay) {
+            const Texture* t = q.texture ? q.texture.get() : Texture::White().get();
+            if (started && t != current) FlushQuads(stats);
+            if (!started || t != current) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, TextureFor(q.texture));
+                current = t;
+                started = true;
+            }
+            Vec3 c[4];
+            for (int i = 0; i < 4; ++i) c[i] = {q.corners[i].x, q.corners[i].y, 0};
+            PushQuad(_quadVerts, c, q.uvMin, q.uvMax, q.color);
+        }
+        FlushQuads(stats);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    if (_frame % 120 == 0) Purge();
+}
+
+void GlRenderer::FlushQuads(Renderer::Stats& stats) {
+    size_t quads = _quadVerts.size() / (kQuadFloats * 4);
+    if (!quads) return;
+    glBindVertexArray(_quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
+    for (size_t first = 0; first < quads; first += kMaxQuadsPerDraw) {
+        size_t n = std::min<size_t>(kMaxQuadsPerDraw, quads - first);
+        glBufferData(GL_ARRAY_BUFFER, n * 4 * kQuadFloats * sizeof(float),
+                     _quadVerts.data() + first * 4 * kQuadFloats, GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(n * 2);
+    }
+    _quadVerts.clear();
+}
+
+void GlRenderer::Purge() {
+    for (auto it = _meshes.begin(); it != _meshes.end();) {
+        if (it->second.source.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = _meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _textureOwners.begin(); it != _textureOwners.end();) {
+        if (it->second.expired()) {
+            if (auto t = _textures.find(it->first); t != _textures.end()) {
+                glDeleteTextures(1, &t->second.id);
+                _textures.erase(t);
+            }
+            it = _textureOwners.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool GlRenderer::ReadPixels(std::vector<uint8_t>& out, int& w, int& h, bool withAlpha) {
+    w = Screen::width();
+    h = Screen::height();
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    if (withAlpha) {
+        out = std::move(rgba);
+        return true;
+    }
+    out.resize(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
+        out[i * 3] = rgba[i * 4];
+        out[i * 3 + 1] = rgba[i * 4 + 1];
+        out[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+    return true;
+}
+
+bool GlRenderer::ReadTextureScaled(Texture& tex, int w, int h, std::vector<uint8_t>& out) {
+    if (w <= 0 || h <= 0) return false;
+    FilterMode before = tex.filterMode;
+    tex.filterMode = FilterMode::Point;
+    unsigned src = TextureFor(tex);
+    unsigned fbo = 0, dst = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &dst);
+    glBindTexture(GL_TEXTURE_2D, dst);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(_postProgram);
+        glUniform1i(glGetUniformLocation(_postProgram, "uScene"), 0);
+        glUniform1i(glGetUniformLocation(_postProgram, "uPost"), 2);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, src);
+        glBindVertexArray(_fsVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        out.resize(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        ok = glGetError() == GL_NO_ERROR;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &dst);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    tex.filterMode = before;
+    TextureFor(tex);
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/render/Renderer.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/Screen.h"
+#include "platform/render/Window.h"
+
+namespace platform {
+
+namespace {
+Renderer* gCurrent = nullptr;
+Renderer::OverlayCollector gOverlay;
+}  // namespace
+
+Renderer::~Renderer() {
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Renderer* Renderer::Current() { return gCurrent; }
+
+void Renderer::SetOverlayCollector(OverlayCollector collector) { gOverlay = std::move(collector); }
+
+std::unique_ptr<Renderer> Renderer::Create(Window* window) {
+    if (!window || window->headless()) return CreateHeadless(Screen::width(), Screen::height());
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->_gl = std::make_unique<GlRenderer>();
+    if (!r->_gl->Init()) {
+        Log::Error("Renderer: the GL back end could not start");
+        return nullptr;
+    }
+    Log::Info(std::string("Renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+              " / " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    gCurrent = r.get();
+    return r;
+}
+
+std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    Screen::SetSize(width, height);
+    gCurrent = r.get();
+    return r;
+}
+
+void Renderer::Render(Scene& scene) {
+    _stats = {};
+    try {
+        // Particle clocks run in both back ends so effects behave the same headless.
+        int frame = Time::frameCount();
+        float dt = Time::deltaTime();
+        for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>())
+            if (ps->enabled()) ps->StepFrame(frame, dt);
+        std::vector<ScreenQuad> overlay;
+        if (gOverlay) gOverlay(scene, overlay);
+        if (_gl) _gl->Draw(scene, *this, _stats, overlay);
+    } catch (const std::exception& e) {
+        Log::Exception(e, "Renderer::Render");
+    }
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& out, int& width, int& height, bool withAlpha) {
+    if (!_gl) return false;
+    return _gl->ReadPixels(out, width, height, withAlpha);
+}
+
+bool Renderer::ReadTextureScaled(Texture& texture, int width, int height,
+                                 std::vector<uint8_t>& out) {
+    if (!_gl) return false;
+    return _gl->ReadTextureScaled(texture, width, height, out);
+}
+
+bool Renderer::SaveScreenshot(const std::string& pngPath) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!ReadPixels(px, w, h, true)) return false;
+    stbi_flip_vertically_on_write(1);
+    bool ok = stbi_write_png(pngPath.c_str(), w, h, 4, px.data(), w * 4) != 0;
+    stbi_flip_vertically_on_write(0);
+    if (!ok) Log::Error("Screenshot could not be written: " + pngPath);
+    return ok;
+}
+
+}  // namespace platform

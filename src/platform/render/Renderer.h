@@ -1,0 +1,77 @@
+#pragma once
+// Draws the current scene through the main camera: shadow map, opaque then transparent
+// meshes, text meshes, sprites, particles, post-processing, then the UI overlay.
+// Two back ends chosen at creation: GL (needs a window's context) and headless (the same
+// calls and the same particle clocks, nothing drawn, no pixels to read).
+//
+// Frame loop: window.PollEvents(); ...update...; renderer.Render(scene);
+//             (screenshots: ReadPixels here); window.Swap();
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/Texture.h"
+
+namespace platform {
+
+class Scene;
+class Window;
+class GlRenderer;
+
+class Renderer {
+public:
+    // A screen-space quad of the UI overlay, corners in pixels from the bottom-left,
+    // counter-clockwise from the bottom-left corner.
+    struct ScreenQuad {
+        Vec2 corners[4];
+        Vec2 uvMin{0, 0}, uvMax{1, 1};
+        Color color{1, 1, 1, 1};
+        std::shared_ptr<Texture> texture;  // null: plain colour
+    };
+    using OverlayCollector = std::function<void(Scene&, std::vector<ScreenQuad>&)>;
+
+    struct Stats {
+        int drawCalls = 0;
+        int triangles = 0;
+        int culled = 0;    // objects skipped by the frustum or the fog
+        int lodDraws = 0;  // objects drawn with a coarser mesh
+    };
+
+    ~Renderer();
+    // GL when the window has a context; headless otherwise. Null (logged) when GL fails.
+    static std::unique_ptr<Renderer> Create(Window* window);
+    static std::unique_ptr<Renderer> CreateHeadless(int width, int height);
+    // The last created renderer still alive.
+    static Renderer* Current();
+
+    bool headless() const { return _gl == nullptr; }
+    void Render(Scene& scene);
+    const Stats& stats() const { return _stats; }
+
+    // The frame just drawn, rows bottom-up, RGBA (or RGB); false when headless.
+    bool ReadPixels(std::vector<uint8_t>& out, int& width, int& height, bool withAlpha = true);
+    bool SaveScreenshot(const std::string& pngPath);
+
+    // Copies the whole texture into a width x height target with point sampling and reads
+    // it back (RGBA, rows bottom-up); false when headless.
+    bool ReadTextureScaled(Texture& texture, int width, int height, std::vector<uint8_t>& out);
+
+    // Adds UI quads drawn on top of the frame; the UI library installs one.
+    static void SetOverlayCollector(OverlayCollector collector);
+
+    // Distances (projected radius in pixels) below which a mesh of many triangles is drawn
+    // coarser; 0 turns level of detail off.
+    float lodPixels1 = 40.0f;
+    float lodPixels2 = 14.0f;
+    // Text smaller than this many pixels tall is skipped.
+    float minTextPixels = 3.0f;
+
+private:
+    Renderer() = default;
+    std::unique_ptr<GlRenderer> _gl;
+    Stats _stats;
+};
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GlTestContext.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Meshes.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Screen.h"
+#include "platform/render/TextMesh.h"
+
+using namespace platform;
+using testing_gl::GlTestContext;
+
+namespace {
+
+class RenderScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
+        Scene::SetCurrent(&scene);
+        RenderSettings::Reset();
+        RenderSettings::ambientLight = {0.35f, 0.35f, 0.35f, 1};
+        auto* camObj = scene.CreateObject("Camera");
+        camObj->tag = "MainCamera";
+        camera = camObj->AddComponent<Camera>();
+        camera->backgroundColor = {0, 0, 0, 1};
+        // Looking down at the origin from above and behind.
+        camObj->transform().SetPosition({0, 6, -8});
+        camObj->transform().LookAt({0, 0, 0});
+        auto* lightObj = scene.CreateObject("Sun");
+        light = lightObj->AddComponent<Light>();
+        lightObj->transform().SetRotation(LookRotation({0, -1, 0.0001f}, Vec3::Forward()));
+    }
+    void TearDown() override {
+        scene.Clear();
+        Scene::SetCurrent(nullptr);
+        RenderSettings::Reset();
+    }
+    GameObject* AddMesh(const std::string& name, std::shared_ptr<MeshData> mesh, Color color,
+                        Vec3 pos, Vec3 scale = {1, 1, 1}, bool transparent = false) {
+        auto* g = scene.CreateObject(name);
+        g->AddComponent<MeshFilter>()->mesh = std::move(mesh);
+        auto m = std::make_shared<Material>(name, "Lit");
+        m->SetColor("_BaseColor", color);
+        m->transparent = transparent;
+        g->AddComponent<MeshRenderer>()->SetMaterial(m);
+        g->transform().SetPosition(pos);
+        g->transform().SetLocalScale(scale);
+        return g;
+    }
+    testing_gl::Frame Draw(const std::string& name) {
+        GlTestContext::Get().renderer()->Render(scene);
+        GlTestContext::Get().Save(name);
+        return GlTestContext::Get().Capture();
+    }
+    // Screen fraction of a world point.
+    Vec2 At(Vec3 p) {
+        Vec3 s = camera->WorldToScreenPoint(p);
+        return {s.x / Screen::width(), s.y / Screen::height()};
+    }
+
+    Scene scene;
+    Camera* camera = nullptr;
+    Light* light = nullptr;
+};
+
+TEST_F(RenderScene, RedSphereOverBluePlaneWithFogAndShadow) {
+    AddMesh("Plane", Meshes::Plane(), {0, 0, 1, 1}, {0, 0, 0}, {3, 1, 3});
+    AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {0, 1.5f, 0}, {2, 2, 2});
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = {0, 1, 0, 1};
+    RenderSettings::fogStartDistance = 13;
+    RenderSettings::fogEndDistance = 20;
+    auto f = Draw("sphere_plane");
+    ASSERT_GT(f.w, 0);
+
+    Vec2 ball = At({0, 1.5f, 0});
+    Color c = f.Mean(ball.x - 0.02f, ball.y - 0.02f, ball.x + 0.02f, ball.y + 0.02f);
+    EXPECT_GT(c.x, 0.5f);
+    EXPECT_LT(c.z, 0.2f);
+
+    // Plane far from the ball, still near enough to be unfogged: blue.
+    Vec2 lit = At({-2, 0, 2});
+    Color plane = f.Mean(lit.x - 0.02f, lit.y - 0.01f, lit.x + 0.02f, lit.y + 0.01f);
+    EXPECT_GT(plane.z, 0.5f);
+    EXPECT_LT(plane.x, 0.2f);
+
+    // Straight down from the ball the plane is in shadow: darker blue.
+    Vec2 under = At({0, 0, -0.7f});
+    Color shadow = f.Mean(under.x - 0.01f, under.y - 0.005f, under.x + 0.01f, under.y + 0.005f);
+    Vec2 beside = At({2.5f, 0, -0.7f});
+    Color open = f.Mean(beside.x - 0.01f, beside.y - 0.005f, beside.x + 0.01f, beside.y + 0.005f);
+    EXPECT_LT(shadow.z, open.z * 0.8f) << shadow.z << " vs " << open.z;
+
+    // The plane's far edge lies past the fog's end: pure fog colour.
+    Vec2 far = At({0, 0, 14.5f});
+    Color fogged = f.Mean(far.x - 0.02f, far.y - 0.003f, far.x + 0.02f, far.y + 0.003f);
+    EXPECT_GT(fogged.y, 0.8f);
+    EXPECT_LT(fogged.z, 0.25f);
+}
+
+TEST_F(RenderScene, TransparentMaterialBlendsWithWhatIsBehind) {
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    light->intensity = 0;
+    AddMesh("Back", Meshes::Plane(), {0, 0, 1, 1}, {0, 0, 0}, {3, 1, 3});
+    AddMesh("Glass", Meshes::Cube(), {1, 0, 0, 0.5f}, {0, 1, 0}, {2, 2, 2}, true);
+    auto f = Draw("transparent");
+    Vec2 p = At({0, 2.0f, -1});
+    Color c = f.Mean(p.x - 0.01f, p.y - 0.01f, p.x + 0.01f, p.y + 0.01f);
+    EXPECT_NEAR(c.x, 0.5f, 0.1f);
+    EXPECT_NEAR(c.z, 0.5f, 0.1f);
+}
+
+TEST_F(RenderScene, MissingMaterialDrawsMagenta) {
+    auto* g = scene.CreateObject("Broken");
+    g->AddComponent<MeshFilter>()->mesh = Meshes::Cube();
+    g->AddComponent<MeshRenderer>();
+    g->transform().SetLocalScale({3, 3, 3});
+    auto f = Draw("magenta");
+    Color c = f.Mean(0.48f, 0.48f, 0.52f, 0.52f);
+    EXPECT_GT(c.x, 0.9f);
+    EXPECT_LT(c.y, 0.1f);
+    EXPECT_GT(c.z, 0.9f);
+}
+
+TEST_F(RenderScene, MeshPastSixteenBitIndexRangeIsSkippedWithAnError) {
+    auto big = std::make_shared<MeshData>();
+    big->name = "Huge";
+    big->positions.assign(MeshData::kMaxVertices + 1, Vec3{});
+    big->indices = {0, 1, 2};
+    AddMesh("Huge", big, {1, 1, 1, 1}, {0, 0, 0});
+    int before = Log::Count(LogType::Error);
+    Draw("huge");
+    Draw("huge");
+    EXPECT_EQ(Log::Count(LogType::Error), before + 1);
+}
+
+TEST_F(RenderScene, WorldTextDrawsGlyphPixels) {
+    auto* g = scene.CreateObject("Label");
+    auto* t = g->AddComponent<TextMesh>();
+    t->text = "8";
+    t->characterSize = 3;
+    t->color = {1, 1, 1, 1};
+    g->transform().SetPosition({0, 0, 0});
+    g->transform().SetRotation(camera->transform().rotation());
+    auto f = Draw("textmesh");
+    int lit = 0;
+    for (int y = f.h / 3; y < 2 * f.h / 3; ++y)
+        for (int x = f.w / 3; x < 2 * f.w / 3; ++x) lit += f.At(x, y)[0] > 200;
+    EXPECT_GT(lit, 50);
+    t->text = "";
+    auto empty = Draw("textmesh_empty");
+    EXPECT_LT(empty.Mean(0.3f, 0.3f, 0.7f, 0.7f).x, 0.01f);
+}
+
+TEST_F(RenderScene, DistantDetailedMeshesDrawCoarserAndHiddenOnesAreCulled) {
+    auto sphere = Meshes::Sphere(24, 16);
+    AddMesh("Near", sphere, {1, 0, 0, 1}, {0, 0, 0}, {4, 4, 4});
+    AddMesh("Far", sphere, {1, 0, 0, 1}, {0, -30, 40});
+    AddMesh("Behind", sphere, {1, 0, 0, 1}, {0, 6, -30});
+    Draw("lod");
+    const auto& s = GlTestContext::Get().renderer()->stats();
+    EXPECT_EQ(s.culled, 1);
+    EXPECT_EQ(s.lodDraws, 1);
+}
+
+TEST(RenderPresets, SwitchingKeepsFramesDrawing) {
+    ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
+    Scene scene;
+    Scene::SetCurrent(&scene);
+    auto* cam = scene.CreateObject("Cam")->AddComponent<Camera>();
+    cam->backgroundColor = {0, 1, 0, 1};
+    for (const char* name : {"High", "Low", "Medium"}) {
+        ASSERT_TRUE(QualitySettings::SetActivePreset(name));
+        GlTestContext::Get().renderer()->Render(scene);
+        auto f = GlTestContext::Get().Capture();
+        EXPECT_GT(f.Mean(0.4f, 0.4f, 0.6f, 0.6f).y, 0.9f) << name;
+    }
+    EXPECT_FALSE(QualitySettings::SetActivePreset("Ultra"));
+    EXPECT_EQ(QualitySettings::activePreset().name, "Medium");
+    Scene::SetCurrent(nullptr);
+}
+
+}  // namespace
