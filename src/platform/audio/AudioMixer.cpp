@@ -1,0 +1,310 @@
+#include "platform/audio/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+AudioMixer::AudioMixer(int sampleRate, int channels, int engineVoices, int reservedVoices)
+    : _sampleRate(sampleRate > 0 ? sampleRate : 48000),
+      _channels(channels > 0 ? channels : 2),
+      _voices(static_cast<size_t>(std::max(0, engineVoices) + std::max(0, reservedVoices))),
+      _audio(_voices.size()),
+      _reports(new Report[_voices.size()]) {
+    for (size_t i = static_cast<size_t>(std::max(0, engineVoices)); i < _voices.size(); ++i)
+        _voices[i].reserved = true;
+}
+
+AudioMixer::~AudioMixer() = default;
+
+int AudioMixer::AcquireVoice(bool reserved) {
+    for (size_t i = 0; i < _voices.size(); ++i) {
+        MainVoice& v = _voices[i];
+        if (!v.acquired && v.reserved == reserved) {
+            v.acquired = true;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void AudioMixer::ReleaseVoice(int voice) {
+    if (!Valid(voice)) return;
+    Stop(voice);
+    _voices[voice].acquired = false;
+}
+
+void AudioMixer::Send(Command c) {
+    c.seq = _nextSeq++;
+    if (_overflow.empty() && _commands.Push(c)) return;
+    // Never drop a command: keep it in order until the audio thread makes room.
+    _overflow.push_back(c);
+    if (!_overflowLogged) {
+        _overflowLogged = true;
+        Log::Warning("AudioMixer: command queue full, audio thread is behind");
+    }
+    FlushOverflow();
+}
+
+void AudioMixer::FlushOverflow() {
+    size_t n = 0;
+    while (n < _overflow.size() && _commands.Push(_overflow[n])) ++n;
+    _overflow.erase(_overflow.begin(), _overflow.begin() + static_cast<long>(n));
+}
+
+void AudioMixer::Retire(AudioClipPtr clip) {
+    if (clip) _retired.emplace_back(_nextSeq - 1, std::move(clip));
+}
+
+void AudioMixer::Play(int voice, AudioClipPtr clip, float gain, float pitch, bool loop) {
+    if (!Valid(voice)) return;
+    MainVoice& v = _voices[voice];
+    if (!clip || clip->frames() == 0) {
+        Stop(voice);
+        return;
+    }
+    Command c;
+    c.type = CmdType::Play;
+    c.voice = voice;
+    c.generation = ++v.generation;
+    if (c.generation == 0) c.generation = ++v.generation;  // 0 means "none"
+    c.clip = clip.get();
+    c.value = gain;
+    c.loop = loop;
+    Send(c);
+    Command p;
+    p.type = CmdType::Pitch;
+    p.voice = voice;
+    p.value = pitch;
+    Send(p);
+    Retire(std::move(v.clip));
+    v.clip = std::move(clip);
+    v.clipRate = v.clip->sampleRate();
+    v.playing = true;
+}
+
+void AudioMixer::Stop(int voice) {
+    if (!Valid(voice)) return;
+    MainVoice& v = _voices[voice];
+    if (!v.playing && !v.clip) return;
+    Command c;
+    c.type = CmdType::Stop;
+    c.voice = voice;
+    Send(c);
+    v.playing = false;
+    Retire(std::move(v.clip));
+    v.clip.reset();
+}
+
+void AudioMixer::SetGain(int voice, float gain) {
+    if (!Valid(voice)) return;
+    Command c;
+    c.type = CmdType::Gain;
+    c.voice = voice;
+    c.value = std::isfinite(gain) ? std::max(0.0f, gain) : 0.0f;
+    Send(c);
+}
+
+void AudioMixer::SetPitch(int voice, float pitch) {
+    if (!Valid(voice)) return;
+    Command c;
+    c.type = CmdType::Pitch;
+    c.voice = voice;
+    c.value = pitch;
+    Send(c);
+}
+
+void AudioMixer::SetLoop(int voice, bool loop) {
+    if (!Valid(voice)) return;
+    Command c;
+    c.type = CmdType::Loop;
+    c.voice = voice;
+    c.loop = loop;
+    Send(c);
+}
+
+bool AudioMixer::IsPlaying(int voice) const {
+    if (!Valid(voice)) return false;
+    const MainVoice& v = _voices[voice];
+    return v.playing && _reports[voice].finished.load(std::memory_order_acquire) != v.generation;
+}
+
+bool AudioMixer::HasFinished(int voice) const {
+    if (!Valid(voice)) return false;
+    const MainVoice& v = _voices[voice];
+    return v.generation != 0 &&
+           _reports[voice].finished.load(std::memory_order_acquire) == v.generation;
+}
+
+float AudioMixer::PlayPosition(int voice) const {
+    if (!Valid(voice)) return 0.0f;
+    const MainVoice& v = _voices[voice];
+    uint64_t packed = _reports[voice].position.load(std::memory_order_acquire);
+    if (!v.playing || uint32_t(packed >> 32) != v.generation || v.clipRate <= 0) return 0.0f;
+    return static_cast<float>(uint32_t(packed & 0xffffffffu)) / static_cast<float>(v.clipRate);
+}
+
+uint32_t AudioMixer::Generation(int voice) const {
+    return Valid(voice) ? _voices[voice].generation : 0;
+}
+
+void AudioMixer::AddFilter(AudioFilter* filter) {
+    if (!filter) return;
+    std::lock_guard<std::mutex> lock(_renderMutex);
+    for (auto& f : _filters)
+        if (f.filter == filter) return;
+    _filters.push_back({filter, std::vector<float>(size_t(kMaxBlockFrames) * size_t(_channels))});
+}
+
+void AudioMixer::RemoveFilter(AudioFilter* filter) {
+    std::lock_guard<std::mutex> lock(_renderMutex);
+    _filters.erase(std::remove_if(_filters.begin(), _filters.end(),
+                                  [&](const FilterSlot& f) { return f.filter == filter; }),
+                   _filters.end());
+}
+
+void AudioMixer::CollectGarbage() {
+    FlushOverflow();
+    uint64_t done = _renderedSeq.load(std::memory_order_acquire);
+    _retired.erase(std::remove_if(_retired.begin(), _retired.end(),
+                                  [&](const auto& r) { return r.first <= done; }),
+                   _retired.end());
+}
+
+void AudioMixer::Drain() {
+    Command c;
+    while (_commands.Pop(c)) {
+        _drainedSeq = c.seq;
+        AudioVoice& v = _audio[static_cast<size_t>(c.voice)];
+        switch (c.type) {
+            case CmdType::Play:
+                v.clip = c.clip;
+                v.generation = c.generation;
+                v.pos = 0.0;
+                v.gain = v.targetGain = c.value;
+                v.loop = c.loop;
+                v.active = true;
+                v.stopping = false;
+                _reports[c.voice].position.store(uint64_t(c.generation) << 32,
+                                                 std::memory_order_release);
+                break;
+            case CmdType::Stop:
+                if (v.active) v.stopping = true;
+                break;
+            case CmdType::Gain:
+                v.targetGain = c.value;
+                break;
+            case CmdType::Pitch:
+                // Negative or broken pitch would run the read position out of the clip.
+                v.pitch = std::isfinite(c.value) ? std::clamp(c.value, 0.0f, 16.0f) : 1.0f;
+                break;
+            case CmdType::Loop:
+                v.loop = c.loop;
+                break;
+        }
+    }
+}
+
+void AudioMixer::RenderVoice(AudioVoice& v, Report& r, float* out, int frames) {
+    const AudioClip& clip = *v.clip;
+    const float* data = clip.data();
+    const int cc = clip.channels();
+    const int64_t n = clip.frames();
+    const double step = double(v.pitch) * clip.sampleRate() / _sampleRate;
+    int count = frames;
+    float endGain = v.targetGain;
+    if (v.stopping) {
+        count = std::min(frames, kStopFadeFrames);
+        endGain = 0.0f;
+    }
+    const float gainStep = count > 0 ? (endGain - v.gain) / float(count) : 0.0f;
+    float gain = v.gain;
+    double pos = v.pos;
+    bool ended = false;
+    for (int i = 0; i < count; ++i) {
+        int64_t i0 = int64_t(pos);
+        float frac = float(pos - double(i0));
+        int64_t i1 = i0 + 1;
+        if (i1 >= n) i1 = v.loop ? 0 : n - 1;
+        gain += gainStep;
+        float* o = out + size_t(i) * size_t(_channels);
+        if (cc == 1) {
+            float s = data[i0] + (data[i1] - data[i0]) * frac;
+            s *= gain;
+            for (int ch = 0; ch < _channels; ++ch) o[ch] += s;
+        } else if (cc == _channels) {
+            const float* a = data + i0 * cc;
+            const float* b = data + i1 * cc;
+            for (int ch = 0; ch < _channels; ++ch) o[ch] += (a[ch] + (b[ch] - a[ch]) * frac) * gain;
+        } else {
+            const float* a = data + i0 * cc;
+            const float* b = data + i1 * cc;
+            float s = 0.0f;
+            for (int ch = 0; ch < cc; ++ch) s += a[ch] + (b[ch] - a[ch]) * frac;
+            s *= gain / float(cc);
+            for (int ch = 0; ch < _channels; ++ch) o[ch] += s;
+        }
+        pos += step;
+        if (pos >= double(n)) {
+            if (v.loop) {
+                pos = std::fmod(pos, double(n));
+            } else {
+                ended = true;
+                break;
+            }
+        }
+    }
+    v.gain = v.stopping ? 0.0f : endGain;
+    v.pos = pos;
+    if (v.stopping) {
+        v.active = false;
+        v.clip = nullptr;
+        return;
+    }
+    uint64_t frame = ended ? uint64_t(n) : uint64_t(pos);
+    r.position.store(uint64_t(v.generation) << 32 | (frame & 0xffffffffu),
+                     std::memory_order_release);
+    if (ended) {
+        v.active = false;
+        v.clip = nullptr;
+        r.finished.store(v.generation, std::memory_order_release);
+    }
+}
+
+void AudioMixer::RenderChunk(float* out, int frames) {
+    const size_t len = size_t(frames) * size_t(_channels);
+    std::memset(out, 0, len * sizeof(float));
+    for (size_t i = 0; i < _audio.size(); ++i) {
+        AudioVoice& v = _audio[i];
+        if (v.active && v.clip) RenderVoice(v, _reports[i], out, frames);
+    }
+    for (FilterSlot& f : _filters) {
+        std::memset(f.block.data(), 0, len * sizeof(float));
+        try {
+            f.filter->OnAudioFilterRead(f.block.data(), int(len), _channels);
+        } catch (...) {
+            // An audio-thread filter must not take the device down; its block is dropped.
+            continue;
+        }
+        for (size_t s = 0; s < len; ++s) out[s] += f.block[s];
+    }
+    for (size_t s = 0; s < len; ++s) out[s] = std::clamp(out[s], -1.0f, 1.0f);
+}
+
+void AudioMixer::Render(float* out, int frames) {
+    std::lock_guard<std::mutex> lock(_renderMutex);
+    Drain();
+    while (frames > 0) {
+        int n = std::min(frames, kMaxBlockFrames);
+        RenderChunk(out, n);
+        out += size_t(n) * size_t(_channels);
+        frames -= n;
+    }
+    // Published after the block: clips replaced by the drained commands are no longer read.
+    _renderedSeq.store(_drainedSeq, std::memory_order_release);
+}
+
+}  // namespace platform
