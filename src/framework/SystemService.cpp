@@ -201,20 +201,23 @@ float SystemService::GetTestGroupFloatValue(int index, const std::string& prefix
 }
 
 std::optional<std::string> SystemService::GetTestGroupStringValue(
-    const AbTestEntry* entry, const std::optional<std::string>& defaultValue) const {
+    const std::optional<AbTestEntry>& entry, const std::optional<std::string>& defaultValue) const {
     return entry ? GetTestGroupStringValue(entry->index, entry->prefix, defaultValue)
                  : defaultValue;
 }
 
-bool SystemService::GetTestGroupBoolValue(const AbTestEntry* entry, bool defaultValue) const {
+bool SystemService::GetTestGroupBoolValue(const std::optional<AbTestEntry>& entry,
+                                          bool defaultValue) const {
     return entry ? GetTestGroupBoolValue(entry->index, entry->prefix, defaultValue) : defaultValue;
 }
 
-int SystemService::GetTestGroupIntValue(const AbTestEntry* entry, int defaultValue) const {
+int SystemService::GetTestGroupIntValue(const std::optional<AbTestEntry>& entry,
+                                        int defaultValue) const {
     return entry ? GetTestGroupIntValue(entry->index, entry->prefix, defaultValue) : defaultValue;
 }
 
-float SystemService::GetTestGroupFloatValue(const AbTestEntry* entry, float defaultValue) const {
+float SystemService::GetTestGroupFloatValue(const std::optional<AbTestEntry>& entry,
+                                            float defaultValue) const {
     return entry ? GetTestGroupFloatValue(entry->index, entry->prefix, defaultValue) : defaultValue;
 }
 

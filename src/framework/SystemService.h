@@ -96,11 +96,13 @@ public:
     float GetTestGroupFloatValue(int index, const std::string& prefix,
                                  float defaultValue = 0.0f) const;
     std::optional<std::string> GetTestGroupStringValue(
-        const AbTestEntry* entry,
+        const std::optional<AbTestEntry>& entry,
         const std::optional<std::string>& defaultValue = std::nullopt) const;
-    bool GetTestGroupBoolValue(const AbTestEntry* entry, bool defaultValue = false) const;
-    int GetTestGroupIntValue(const AbTestEntry* entry, int defaultValue = 0) const;
-    float GetTestGroupFloatValue(const AbTestEntry* entry, float defaultValue = 0.0f) const;
+    bool GetTestGroupBoolValue(const std::optional<AbTestEntry>& entry,
+                               bool defaultValue = false) const;
+    int GetTestGroupIntValue(const std::optional<AbTestEntry>& entry, int defaultValue = 0) const;
+    float GetTestGroupFloatValue(const std::optional<AbTestEntry>& entry,
+                                 float defaultValue = 0.0f) const;
 
     bool VibrationEnabled() const;
     void SetEnableVibration(bool enabled);

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "TempDataDir.h"
+#include "framework/SystemService.h"
+#include "platform/core/Random.h"
+#include "platform/store/KeyValueStore.h"
+
+using platform::KeyValueStore;
+using platform::Log;
+using platform::LogType;
+using vantu::SystemService;
+using Entry = SystemService::AbTestEntry;
+
+namespace {
+
+class SystemServiceTest : public TempDataDir {
+protected:
+    SystemService service;
+    void Store(const std::string& text) {
+        KeyValueStore::Shared().SetString(SystemService::kSaveDataKey, text);
+    }
+    // A service whose record holds exactly these drawn values.
+    void Drawn(std::vector<std::string> values) {
+        service.LoadSaveData();
+        service.saveData()->testGroupValues = std::move(values);
+    }
+};
+
+TEST_F(SystemServiceTest, FirstAccessMakesADatedRecordAndLaterStartsReadIt) {
+    EXPECT_TRUE(service.LoadSaveData());
+    SystemService::SaveData* r = service.saveData();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->vibrationEnabled);
+    EXPECT_EQ(r->msaa, 1);
+    EXPECT_FLOAT_EQ(r->urpDpi, 250.0f);
+    auto opened = SystemService::SaveData::ParseUtc(r->firstOpenTime);
+    ASSERT_TRUE(opened);
+    EXPECT_LE(std::abs(*opened - std::time(nullptr)), 5);
+    EXPECT_EQ(SystemService::SaveData::FormatUtc(*opened), r->firstOpenTime);
+
+    r->interstitialCount = 3;
+    r->testGroupValues = std::vector<std::string>{"SubmergedBall_on"};
+    service.Save();
+    const std::string stored = KeyValueStore::Shared().GetString(SystemService::kSaveDataKey);
+    EXPECT_EQ(stored.find('\n'), std::string::npos);
+    EXPECT_LT(stored.find("totalPlayTime"), stored.find("firstOpenTime"));
+
+    KeyValueStore::ResetShared();
+    SystemService again;
+    EXPECT_FALSE(again.LoadSaveData());
+    EXPECT_EQ(again.saveData()->interstitialCount, 3);
+    EXPECT_EQ(again.saveData()->firstOpenTime, r->firstOpenTime);
+    EXPECT_EQ(again.GetTestGroupRawValue(0), "SubmergedBall_on");
+}
+
+TEST_F(SystemServiceTest, BrokenRecordTextsGiveANewRecord) {
+    for (const char* text : {"not json", "[1,2]", "{\"msaa\":", "null", "\"text\""}) {
+        Store(text);
+        Log::ResetCounts();
+        EXPECT_TRUE(service.LoadSaveData()) << text;
+        EXPECT_FALSE(service.saveData()->firstOpenTime.empty());
+        if (std::string(text) != "null") {
+            EXPECT_EQ(Log::Count(LogType::Exception), 1) << text;
+        }
+    }
+}
+
+TEST_F(SystemServiceTest, VerifyRepairsZerosAndWrongTypesKeepDefaults) {
+    Store(
+        "{\"msaa\":0,\"urpDpi\":0,\"vibrationEnabled\":\"yes\",\"rewardedCount\":2,"
+        "\"testGroupValues\":{\"a\":1},\"unknown\":[1]}");
+    EXPECT_FALSE(service.LoadSaveData());
+    const auto* r = service.saveData();
+    EXPECT_EQ(r->msaa, 1);
+    EXPECT_FLOAT_EQ(r->urpDpi, 250.0f);
+    EXPECT_TRUE(r->vibrationEnabled);
+    EXPECT_EQ(r->rewardedCount, 2);
+    EXPECT_FALSE(r->testGroupValues);
+    EXPECT_GE(Log::Count(LogType::Warning), 2);
+}
+
+TEST_F(SystemServiceTest, TheGamesSingleTestFillsSlotZeroOnce) {
+    platform::Random::Seed(7);
+    int assigned = 0;
+    service.ManualStart({Entry::CreateBool(0, "SubmergedBall")}, [&] { ++assigned; });
+    EXPECT_EQ(assigned, 1);
+    const auto* r = service.saveData();
+    EXPECT_TRUE(r->testGroupAssigned);
+    ASSERT_TRUE(r->testGroupValues);
+    ASSERT_EQ(r->testGroupValues->size(), 1u);
+    const std::string v = (*r->testGroupValues)[0];
+    EXPECT_TRUE(v == "SubmergedBall_on" || v == "SubmergedBall_off") << v;
+
+    // The draw is kept for the install: a restart neither draws nor calls back.
+    KeyValueStore::ResetShared();
+    SystemService restarted;
+    restarted.ManualStart({Entry::CreateBool(0, "SubmergedBall")}, [&] { ++assigned; });
+    EXPECT_EQ(assigned, 1);
+    EXPECT_EQ(restarted.GetTestGroupRawValue(0), v);
+}
+
+TEST_F(SystemServiceTest, DrawRulesForSlotsAndBadEntries) {
+    service.LoadSaveData();
+    service.InitializeAbTests({std::nullopt, Entry(1, "Empty", {}), Entry(2, "Slot2", {"x"})});
+    EXPECT_EQ(Log::Count(LogType::Error), 1);
+    EXPECT_EQ(*service.saveData()->testGroupValues, (std::vector<std::string>{"", "", "Slot2_x"}));
+    // A slot already filled appends behind the others.
+    service.InitializeAbTest(Entry(0, "Late", {"y"}));
+    EXPECT_EQ(service.GetTestGroupRawValue(3), "Late_y");
+}
+
+TEST_F(SystemServiceTest, DrawIsUniformOverTheValues) {
+    platform::Random::Seed(11);
+    int counts[3] = {0, 0, 0};
+    for (int i = 0; i < 3000; ++i) {
+        Drawn({});
+        service.InitializeAbTest(Entry(0, "T", {"0", "1", "2"}));
+        ++counts[service.GetTestGroupIntValue(0, "T", -1)];
+    }
+    for (int c : counts) EXPECT_NEAR(c, 1000, 120);
+}
+
+TEST_F(SystemServiceTest, TypedReadersOfDrawnValues) {
+    Drawn({"Mode_ON", "Count_42", "Scale_1.5", "Other_on", "Count_x", ""});
+    EXPECT_TRUE(service.GetTestGroupBoolValue(0, "Mode"));
+    EXPECT_EQ(service.GetTestGroupIntValue(1, "Count", 7), 42);
+    EXPECT_FLOAT_EQ(service.GetTestGroupFloatValue(2, "Scale", 2.0f), 1.5f);
+    EXPECT_EQ(service.GetTestGroupStringValue(3, "Mode", std::string("d")), "d");   // other prefix
+    EXPECT_EQ(service.GetTestGroupStringValue(3, "other", std::string("d")), "d");  // case matters
+    EXPECT_EQ(service.GetTestGroupIntValue(4, "Count", 7), 7);                      // malformed
+    EXPECT_TRUE(service.GetTestGroupBoolValue(5, "", true));                        // empty slot
+    EXPECT_EQ(service.GetTestGroupStringValue(9, "Mode", std::string("d")), "d");   // beyond
+    EXPECT_FALSE(service.GetTestGroupRawValue(-1));
+    EXPECT_EQ(service.GetTestGroupRawValue(5), "");
+
+    const Entry count(1, "Count", {"42"});
+    EXPECT_EQ(service.GetTestGroupIntValue(std::optional<Entry>(count), 0), 42);
+    EXPECT_EQ(service.GetTestGroupIntValue(std::nullopt, 5), 5);
+    EXPECT_EQ(service.GetTestGroupStringValue(std::nullopt, std::string("n")), "n");
+    EXPECT_TRUE(service.GetTestGroupBoolValue(std::nullopt, true));
+    EXPECT_FLOAT_EQ(service.GetTestGroupFloatValue(std::nullopt, 0.5f), 0.5f);
+}
+
+TEST_F(SystemServiceTest, VibrationSettingIsSavedAtOnce) {
+    service.LoadSaveData();
+    service.SetEnableVibration(false);
+    KeyValueStore::ResetShared();
+    SystemService again;
+    again.LoadSaveData();
+    EXPECT_FALSE(again.VibrationEnabled());
+}
+
+}  // namespace
