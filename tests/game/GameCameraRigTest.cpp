@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/GameCameraRig.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Camera.h"
+
+using namespace platform;
+using tumblix::GameCameraRig;
+
+namespace {
+
+constexpr float kTol = 1e-3f;
+
+void ExpectNear(Vec3 actual, Vec3 expected, float tol = kTol) {
+    EXPECT_NEAR(actual.x, expected.x, tol);
+    EXPECT_NEAR(actual.y, expected.y, tol);
+    EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
+// The scene side of the rig: a portrait camera, two sea tiles and distinct margins so a
+// swapped pair shows in the framing.
+struct RigScene {
+    GameObject cameraObject{"Main Camera"};
+    GameObject seaA{"Sea"}, seaB{"SubSea"};
+    Camera* camera;
+    GameCameraRig rig;
+
+    RigScene() {
+        camera = cameraObject.AddComponent<Camera>();
+        camera->fieldOfView = 25;
+        camera->aspect = 9.0f / 16.0f;
+        cameraObject.transform().SetPosition({0, 10, -30});
+        seaA.transform().SetPosition({0, -5, 900});
+        seaB.SetActive(false);
+        rig._mainCamera = camera;
+        rig._cameraTopMargin = 0.1f;
+        rig._cameraBottomMargin = 0.3f;
+        rig._cameraLeftMargin = 0.05f;
+        rig._cameraRightMargin = 0.15f;
+        rig._mainSea = &seaA;
+        rig._subSea = &seaB;
+        rig.CreateController();
+    }
+
+    // What FitByMove gives for these points and this lens.
+    Vec3 ExpectedGoal(Vec3 forward, const std::vector<Vec3>& points) {
+        GameObject other("Reference");
+        Camera* ref = other.AddComponent<Camera>();
+        ref->fieldOfView = camera->fieldOfView;
+        ref->aspect = camera->aspect;
+        vantu::CameraController c(ref, &other.transform());
+        c.FitByMove(forward, rig._cameraTopMargin, rig._cameraBottomMargin, rig._cameraLeftMargin,
+                    rig._cameraRightMargin, points);
+        return c.PositionGoal();
+    }
+};
+
+// A straight road along +z with the ball on it.
+GameCameraRig::Inputs StraightRoad(float ballZ, float width = 13) {
+    GameCameraRig::Inputs in;
+    in.roadCenter = {0, 0, ballZ};
+    in.roadWidth = width;
+    in.viewPosition = {1, 0.5f, ballZ};
+    return in;
+}
+
+TEST(GameCameraRigTest, NewLevelPlacesTheCameraOnItsGoalAtTheNormalLens) {
+    RigScene s;
+    s.rig._curvature = 0.3f;
+    GameCameraRig::Inputs in = StraightRoad(0);
+    in.cameraCurvatureFactor = 2;
+    s.rig.PlaceForNewLevel(in);
+
+    vantu::CameraController& c = *s.rig.cameraController();
+    const Vec3 P = in.viewPosition;
+    const Vec3 forward = vantu::CameraRigMath::TiltedForward({0, 1, 0}, {0, 0, 1}, 15);
+    const Vec3 goal = s.ExpectedGoal(forward, {{-5, 0, 0},
+                                               {5, 0, 0},
+                                               P + Vec3{0, 0, 100},
+                                               P - Vec3{1.6f, 0, 0},
+                                               P + Vec3{1.6f, 0, 0},
+                                               P - Vec3{0, 2, 0},
+                                               P + Vec3{0, 2, 0},
+                                               P - Vec3{0, 0, 2},
+                                               P + Vec3{0, 0, 2}});
+    ExpectNear(c.PositionGoal(), goal);
+    ExpectNear(s.cameraObject.transform().position(), goal);
+    ExpectNear(s.cameraObject.transform().forward(), forward);
+    EXPECT_FLOAT_EQ(s.camera->fieldOfView, 25);
+    EXPECT_FLOAT_EQ(s.camera->nearClipPlane, 20);
+    EXPECT_FLOAT_EQ(s.camera->farClipPlane, 650);
+    EXPECT_FLOAT_EQ(c.Stiffness(), 2);
+    EXPECT_FLOAT_EQ(s.rig._curvature, 0);
+}
+
+TEST(GameCameraRigTest, DeadBallSettlesOnTheRoadCentreTwiceAsFast) {
+    RigScene s;
+    s.rig.PlaceForNewLevel(StraightRoad(0));
+    GameCameraRig::Inputs in = StraightRoad(20);
+    in.dead = true;
+    s.rig.UpdateCamera(in, 0.02f);
+
+    vantu::CameraController& c = *s.rig.cameraController();
+    const Vec3 P = in.viewPosition;
+    const Vec3 forward = vantu::CameraRigMath::TiltedForward({0, 1, 0}, {0, 0, 1}, 15);
+    ExpectNear(c.PositionGoal(),
+               s.ExpectedGoal(
+                   forward, {in.roadCenter, P - Vec3{5, 0, 0}, P + Vec3{5, 0, 0}, P - Vec3{0, 2, 0},
+                             P + Vec3{0, 2, 0}, P - Vec3{0, 0, 2}, P + Vec3{0, 0, 2}}));
+    EXPECT_FLOAT_EQ(c.Stiffness(), 4);
+    EXPECT_FLOAT_EQ(s.camera->nearClipPlane, 20);
+}
+
+TEST(GameCameraRigTest, PastTheGoalLineTheLensOpens) {
+    RigScene s;
+    s.rig.PlaceForNewLevel(StraightRoad(0));
+    GameCameraRig::Inputs in = StraightRoad(0);
+    in.beyondGoalLine = true;
+    s.rig.UpdateCamera(in, 0.02f);
+    EXPECT_FLOAT_EQ(s.rig.cameraController()->FieldOfViewGoal(), 46.3f);
+    EXPECT_NEAR(s.camera->fieldOfView, 25 + 0.04f * 21.3f, 1e-4f);
+    EXPECT_FLOAT_EQ(s.camera->nearClipPlane, 5);
+}
+
+TEST(GameCameraRigTest, DisabledControlComputesGoalsButLeavesTheCamera) {
+    RigScene s;
+    s.rig.PlaceForNewLevel(StraightRoad(0));
+    s.rig._cameraControllDisabled = true;
+    const Vec3 start = s.cameraObject.transform().position();
+    Vec3 lastGoal = s.rig.cameraController()->PositionGoal();
+    for (float z : {10.0f, 20.0f, 30.0f}) {
+        s.rig.UpdateCamera(StraightRoad(z), 0.1f);
+        Vec3 goal = s.rig.cameraController()->PositionGoal();
+        EXPECT_NEAR(goal.z - lastGoal.z, 10, kTol);
+        lastGoal = goal;
+        ExpectNear(s.cameraObject.transform().position(), start);
+    }
+    s.rig._cameraControllDisabled = false;
+    s.rig.UpdateCamera(StraightRoad(30), 0.1f);
+    EXPECT_GT(s.cameraObject.transform().position().z, start.z);
+}
+
+TEST(GameCameraRigTest, CurvatureIsSmoothedAcrossFrames) {
+    RigScene s;
+    GameCameraRig::Inputs in = StraightRoad(0);
+    in.roadCurvature = 0.4f;
+    in.cameraCurvatureFactor = 2;
+    s.rig.UpdateCamera(in, 1);
+    const float first = 0.4f * (1 - std::exp(-0.25f));
+    EXPECT_NEAR(s.rig._curvature, first, 1e-6f);
+    s.rig.UpdateCamera(in, 1);
+    EXPECT_NEAR(s.rig._curvature, first + (0.4f - first) * (1 - std::exp(-0.25f)), 1e-6f);
+}
+
+TEST(GameCameraRigTest, SeaTilesFollowTheCameraAndResetForAReload) {
+    RigScene s;
+    // Follow a ball far down a straight road until the camera passes the first tile.
+    float z = 0;
+    s.rig.PlaceForNewLevel(StraightRoad(z));
+    while (s.rig._mainSea == &s.seaA && z < 5000) {
+        z += 10;
+        s.rig.UpdateCamera(StraightRoad(z), 0.5f);
+    }
+    ASSERT_EQ(s.rig._mainSea, &s.seaB);
+    EXPECT_GT(s.cameraObject.transform().position().z, 1250);
+    EXPECT_TRUE(s.seaB.activeSelf());
+    ExpectNear(s.seaB.transform().position(), {0, -5, 2900});
+
+    s.rig.ResetSea();
+    EXPECT_FLOAT_EQ(s.rig._mainSea->transform().position().z, 900);
+    EXPECT_FALSE(s.rig._subSea->activeSelf());
+}
+
+TEST(GameCameraRigTest, WithoutACameraNothingBreaks) {
+    GameCameraRig rig;
+    rig.CreateController();
+    rig.UpdateCamera(StraightRoad(0), 0.02f);
+    rig.PlaceForNewLevel(StraightRoad(0));
+    EXPECT_EQ(rig.cameraController(), nullptr);
+}
+
+}  // namespace
