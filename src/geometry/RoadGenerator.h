@@ -1,0 +1,119 @@
+#pragma once
+// Builds a level's road from its control points: centre-line and width curve segments,
+// the floor slab and two rails as quad tubes with mesh colliders, and answers the road
+// frame at a position every physics step.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "geometry/QuadraticBSpline.h"
+#include "geometry/QuadraticBSpline3.h"
+#include "geometry/RoadSegmentIndex.h"
+#include "platform/core/Component.h"
+#include "platform/core/MeshData.h"
+
+namespace platform {
+class GameObject;
+class MeshRenderer;
+class Material;
+struct PhysicsMaterial;
+}  // namespace platform
+
+namespace vantu {
+
+class RoadPoint;
+
+class RoadGenerator : public platform::ComponentT<RoadGenerator> {
+public:
+    static constexpr const char* kTypeName = "RoadGenerator";
+
+    // One closed tube piece: its ring vertices (a multiple of 8).
+    struct Block {
+        int32_t vertexBegin = 0;
+        int32_t vertexCount = 0;
+    };
+
+    platform::GameObject* pointsRoot = nullptr;
+    int division = 16;
+    float sideHeight = 0.24f;
+    float uScale = 0.07692308f;
+    float vScale = 0.02f;
+    float thickness = 10;
+    std::shared_ptr<platform::Material> floorMaterial;
+    std::shared_ptr<platform::Material> sideMaterial;
+    // None: the tubes get no colliders.
+    std::shared_ptr<platform::PhysicsMaterial> physicMaterial;
+    platform::MeshRenderer* floorRenderer = nullptr;
+    platform::MeshRenderer* leftSideRenderer = nullptr;
+    platform::MeshRenderer* rightSideRenderer = nullptr;
+    // One segment per control point, in point order; call RebuildFrameIndex after
+    // changing them by hand.
+    std::vector<QuadraticBSpline3> routeCurves;
+    std::vector<QuadraticBSpline> widthCurves;
+
+    void Generate(bool deactiveSrcPoints);
+    // Active RoadPoints below node, depth first, parent before children.
+    static void CollectRoadPoints(std::vector<RoadPoint*>& pointsOut, platform::GameObject* node);
+
+    // The renderer of the new or reused mesh object; a new object is created under parent.
+    // When the tube cannot be built the object is left as it was.
+    static platform::MeshRenderer* GenerateMesh(
+        platform::MeshRenderer* currentRenderer, const std::string& name,
+        const std::shared_ptr<platform::Material>& material, const std::vector<RoadPoint*>& points,
+        int division, bool isSide, bool isLeftSide, float sideWidth, float thickness,
+        platform::Vec3 offset, const std::shared_ptr<platform::PhysicsMaterial>& physicMaterial,
+        float uScale, float vScale, platform::GameObject* parent);
+    // Null with a logged error when the points have no curves or the tube would pass the
+    // 16-bit index limit.
+    static std::shared_ptr<platform::MeshData> GenerateQuadTube(
+        const std::string& meshName, const std::vector<RoadPoint*>& points, bool isSide,
+        bool isLeftSide, float sideWidth, float thickness, platform::Vec3 offset, int division,
+        float uScale, float vScale);
+    static platform::Vec3 AddTubeVertices(std::vector<platform::Vec3>& vertices,
+                                          std::vector<platform::Vec3>& normals,
+                                          std::vector<platform::Vec4>& tangents,
+                                          std::vector<platform::Vec2>& uvs, const RoadPoint& point,
+                                          float t, bool isSide, bool isLeftSide, float sideWidth,
+                                          float thickness, platform::Vec3 offset,
+                                          platform::Vec3 prevPoint, float vOffset, float uScale,
+                                          float vScale);
+    static void GenerateTubeRid(std::vector<platform::Vec3>& vertices,
+                                std::vector<platform::Vec3>& normals,
+                                std::vector<platform::Vec4>& tangents,
+                                std::vector<platform::Vec2>& uvs, std::vector<uint32_t>& indices,
+                                int vertexBegin, bool isBackward);
+
+    // The road frame at position; false (with the straight default frame) when no segment
+    // passes within one road width.
+    bool GetRoadVectors(platform::Vec3& xAxis, platform::Vec3& yAxis, platform::Vec3& zAxis,
+                        platform::Vec3& roadCenter, float& roadWidth, float& curvature,
+                        platform::Vec3 position) const;
+    // The same answer by trying every segment; the reference for the fast query.
+    bool GetRoadVectorsScan(platform::Vec3& xAxis, platform::Vec3& yAxis, platform::Vec3& zAxis,
+                            platform::Vec3& roadCenter, float& roadWidth, float& curvature,
+                            platform::Vec3 position) const;
+    void RebuildFrameIndex();
+
+    // Where the query reads the settings value CameraCurvatureFactor; the game installs
+    // it. Unset, the setting's default 1 applies.
+    static void SetCurvatureFactorSource(std::function<float()> source);
+
+    void Reflect(platform::FieldVisitor& v) override;
+    void Awake() override;
+
+private:
+    struct Best;
+    bool Consider(int k, platform::Vec3 position, Best& best) const;
+    bool Finish(const Best& best, platform::Vec3& xAxis, platform::Vec3& yAxis,
+                platform::Vec3& zAxis, platform::Vec3& roadCenter, float& roadWidth,
+                float& curvature) const;
+
+    RoadSegmentIndex _index;
+    std::string _floorMaterialPath;
+    std::string _sideMaterialPath;
+    nlohmann::json _physicMaterialJson;
+};
+
+}  // namespace vantu
