@@ -17,6 +17,12 @@ using tumblix::SaveData;
 
 namespace {
 
+class RemoteConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log::SetEcho(false); }
+    void TearDown() override { Log::SetEcho(true); }
+};
+
 // A save record whose copied groups hold exactly these slot texts.
 SaveData WithGroups(std::vector<std::pair<int, std::string>> slots) {
     SaveData s;
@@ -25,7 +31,7 @@ SaveData WithGroups(std::vector<std::pair<int, std::string>> slots) {
     return s;
 }
 
-TEST(RemoteConfigTest, DefaultsWithoutGroups) {
+TEST_F(RemoteConfigTest, DefaultsWithoutGroups) {
     SaveData s;
     RemoteConfig c(&s);
     EXPECT_EQ(c.SeVersion(), 22);
@@ -51,7 +57,7 @@ TEST(RemoteConfigTest, DefaultsWithoutGroups) {
 }
 
 // Each key with a good, an out-of-range and a malformed option, read from its slot.
-TEST(RemoteConfigTest, EveryKeyParsesClampsAndFallsBack) {
+TEST_F(RemoteConfigTest, EveryKeyParsesClampsAndFallsBack) {
     const float fmax = std::numeric_limits<float>::max();
     using Get = std::function<std::string(const RemoteConfig&)>;
     auto i = [](int (RemoteConfig::*f)() const) {
@@ -117,7 +123,7 @@ TEST(RemoteConfigTest, EveryKeyParsesClampsAndFallsBack) {
     }
 }
 
-TEST(RemoteConfigTest, SharedSlotsAndReloads) {
+TEST_F(RemoteConfigTest, SharedSlotsAndReloads) {
     SaveData s = WithGroups({{0, "SeVersion_30"}});
     RemoteConfig c(&s);
     EXPECT_EQ(c.SeVersion(), 30);
@@ -132,15 +138,13 @@ TEST(RemoteConfigTest, SharedSlotsAndReloads) {
     EXPECT_FLOAT_EQ(c.DeadWait(), 2.0f);
 }
 
-TEST(RemoteConfigTest, LoadLogsOneMessageWithEveryLine) {
+TEST_F(RemoteConfigTest, LoadLogsOneMessageWithEveryLine) {
     SaveData s = WithGroups({{3, "DisconnectionTorrelance_250"}});
     std::vector<std::string> infos;
     int id = Log::Subscribe([&](const std::string& m, const std::string&, LogType type) {
         if (type == LogType::Info) infos.push_back(m);
     });
-    Log::SetEcho(false);
     RemoteConfig c(&s);
-    Log::SetEcho(true);
     Log::Unsubscribe(id);
     ASSERT_EQ(infos.size(), 1u);
     const std::string& m = infos[0];
@@ -152,7 +156,7 @@ TEST(RemoteConfigTest, LoadLogsOneMessageWithEveryLine) {
 }
 
 // The first start of an install: draw, copy into the save record, defaults for vibration.
-TEST(RemoteConfigTest, FirstStartCopiesTheDrawIntoTheSaveRecord) {
+TEST_F(RemoteConfigTest, FirstStartCopiesTheDrawIntoTheSaveRecord) {
     auto dir = std::filesystem::temp_directory_path() / "tumblix-remoteconfig-first";
     std::filesystem::remove_all(dir);
     setenv("TUMBLIX_DATA_DIR", dir.c_str(), 1);
