@@ -33,8 +33,10 @@ const char* NonFinite(float value) {
 
 std::string NumberFormat::Fixed(float value, int digits) {
     if (!std::isfinite(value)) return NonFinite(value);
+    // Beyond 40 digits a float has nothing left to show, and the buffer stays bounded.
     if (digits < 0) digits = 0;
-    char buf[96];
+    if (digits > 40) digits = 40;
+    char buf[128];
     // A value with k binary fraction digits has exactly k decimal ones ending in 5, so a
     // tie at `digits` happens only when k == digits + 1; printf would round it to even.
     if (FractionBits(value) != digits + 1) {
