@@ -155,12 +155,14 @@ int SoundSynthesizer::ColourNote(int noteNumber) const {
 }
 
 void SoundSynthesizer::Play(int noteNumber, int instrumentIndex, float amp) {
+    if (!_started) return;  // voices do not exist yet
     int note = ColourNote(noteNumber);
     float frequency = std::pow(2.0f, float(note + noteOffset - 69) / 12.0f) * 440.0f;
     PlayInternal(frequency, instrumentIndex, amp);
 }
 
 void SoundSynthesizer::PlayInternal(float frequency, int instrumentIndex, float amp) {
+    if (!_started) return;
     if (instrumentIndex < 0 || instrumentIndex >= int(instruments.size())) {
         platform::Log::Error("SoundSynthesizer: no instrument " + std::to_string(instrumentIndex));
         return;
