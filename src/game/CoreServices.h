@@ -1,0 +1,49 @@
+#pragma once
+// The hub that lives for the whole run: records, settings and the platform services.
+// Everything in the game reaches the shared services through CoreServices::Instance.
+#include "platform/core/Component.h"
+
+namespace vantu {
+class SystemService;
+class NoConnectionWindow;
+class SoundSynthesizer;
+class SoundManager;
+class IVibrator;
+class FileWriter;
+}  // namespace vantu
+
+namespace tumblix {
+
+class SaveData;
+class RemoteConfig;
+
+class CoreServices : public platform::ComponentT<CoreServices> {
+public:
+    static constexpr const char* kTypeName = "CoreServices";
+
+    // Set by the hub asset.
+    vantu::SystemService* systemService = nullptr;
+    vantu::NoConnectionWindow* noConnectionWindow = nullptr;
+    vantu::SoundSynthesizer* soundSynthesizer = nullptr;
+
+    static CoreServices* Instance;
+
+    tumblix::SaveData* SaveData() const { return _saveData; }
+    void SetSaveData(tumblix::SaveData* s) { _saveData = s; }
+    tumblix::RemoteConfig* RemoteConfig() const { return _remoteConfig; }
+    void SetRemoteConfig(tumblix::RemoteConfig* r) { _remoteConfig = r; }
+    vantu::SoundSynthesizer* SoundSynthesizer() const { return soundSynthesizer; }
+    vantu::SystemService* SystemService() const { return systemService; }
+    // Null until the system service exists.
+    vantu::SoundManager* SoundManager() const;
+    vantu::IVibrator* Vibrator() const;
+    bool AdPlaying() const;
+
+    void Reflect(platform::FieldVisitor& v) override;
+
+private:
+    tumblix::SaveData* _saveData = nullptr;
+    tumblix::RemoteConfig* _remoteConfig = nullptr;
+};
+
+}  // namespace tumblix

@@ -1,0 +1,7 @@
+#include "game/Main.h"
+
+namespace tumblix {
+
+bool Main::infinityMode = false;
+
+}  // namespace tumblix
