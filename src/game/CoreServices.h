@@ -1,7 +1,11 @@
 #pragma once
 // The hub that lives for the whole run: records, settings and the platform services.
 // Everything in the game reaches the shared services through CoreServices::Instance.
+#include <string>
+
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/sequence/CoSequence.h"
 
 namespace vantu {
 class SystemService;
@@ -40,6 +44,21 @@ public:
     bool AdPlaying() const;
 
     void Reflect(platform::FieldVisitor& v) override;
+
+    // Hub operations the game flow calls (the hub's own implementation file has them).
+    void CountLevelStart();
+    void EnableSoundSynthesizer();
+    void SetEnableVibration(bool enable);
+    // Level reports and ad pacing.
+    void OnLevelStart(int index, const std::string& levelName);
+    void OnLevelFail(int index, const std::string& levelName, int ballNumber, platform::Vec3 position);
+    void OnLevelEnd(int index, const std::string& levelName, int failure);
+    void OnInfinityLevelStart();
+    void OnInfinityLevelEnd(int logN);
+    platform::CoSequence CoShowInterstitial(std::string adType);
+    platform::CoSequence CoTryShowNoConnectionWindow();
+    static void SendAttributionEndEvent(int levelCount);
+    static void SendAttributionTotalCountEvent(int levelCount);
 
 private:
     tumblix::SaveData* _saveData = nullptr;
