@@ -263,7 +263,8 @@ std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& mes
     bool prevIsEnd = false;
     const int half = division / 2;
     const int n = static_cast<int>(points.size());
-    const size_t expected = static_cast<size_t>(n) * division * 8;
+    // Every point adds at most division rings and at most one piece (two caps).
+    const size_t expected = static_cast<size_t>(n) * (division + 1) * 8;
     vertices.reserve(expected);
     normals.reserve(expected);
     tangents.reserve(expected);
@@ -303,14 +304,23 @@ std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& mes
         return nullptr;
     }
 
-    std::vector<uint32_t> indices;
+    auto mesh = std::make_shared<MeshData>();
+    std::vector<uint16_t>& indices = mesh->indices;
+    indices.reserve(vertices.size() / 8 * 24 + blocks.size() * 12);
     for (const Block& b : blocks) {
         if (b.vertexCount > 15) {
             const int rings = b.vertexCount / 8;
             for (int r = 0; r < rings - 1; ++r) {
                 for (int j = 0; j < 8; j += 2) {
-                    uint32_t a = static_cast<uint32_t>(b.vertexBegin + 8 * r + j);
-                    indices.insert(indices.end(), {a, a + 8, a + 1, a + 1, a + 8, a + 9});
+                    // Fits: the vertex count was checked above.
+                    auto a = static_cast<uint16_t>(b.vertexBegin + 8 * r + j);
+                    uint16_t quad[6] = {a,
+                                        static_cast<uint16_t>(a + 8),
+                                        static_cast<uint16_t>(a + 1),
+                                        static_cast<uint16_t>(a + 1),
+                                        static_cast<uint16_t>(a + 8),
+                                        static_cast<uint16_t>(a + 9)};
+                    indices.insert(indices.end(), quad, quad + 6);
                 }
             }
         }
@@ -319,14 +329,11 @@ std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& mes
                         b.vertexBegin + b.vertexCount - 8, false);
     }
 
-    auto mesh = std::make_shared<MeshData>();
     mesh->name = meshName;
     mesh->positions = std::move(vertices);
     mesh->normals = std::move(normals);
     mesh->tangents = std::move(tangents);
     mesh->uv = std::move(uvs);
-    mesh->indices.reserve(indices.size());
-    for (uint32_t i : indices) mesh->indices.push_back(static_cast<uint16_t>(i));
     mesh->Touch();
     return mesh;
 }
@@ -362,20 +369,25 @@ Vec3 RoadGenerator::AddTubeVertices(std::vector<Vec3>& vertices, std::vector<Vec
     float a = w * 0.5f * uScale;
     float h = thickness * uScale;
 
-    vertices.insert(vertices.end(), {tl, tr, tr, br, br, bl, bl, tl});
-    normals.insert(normals.end(), {u, u, s, s, -u, -u, -s, -s});
-    Vec4 tangent(f, 1);
-    tangents.insert(tangents.end(), 8, tangent);
-    uvs.insert(uvs.end(), {Vec2(-a, v), Vec2(a, v), Vec2(-a, v), Vec2(-a - h, v), Vec2(a + h, v),
-                           Vec2(-a - h, v), Vec2(-a - h, v), Vec2(-a, v)});
+    const Vec3 ringPositions[8] = {tl, tr, tr, br, br, bl, bl, tl};
+    const Vec3 ringNormals[8] = {u, u, s, s, -u, -u, -s, -s};
+    const Vec2 ringUvs[8] = {{-a, v},    {a, v},      {-a, v},     {-a - h, v},
+                             {a + h, v}, {-a - h, v}, {-a - h, v}, {-a, v}};
+    const Vec4 tangent(f, 1);
+    for (int j = 0; j < 8; ++j) {
+        vertices.push_back(ringPositions[j]);
+        normals.push_back(ringNormals[j]);
+        tangents.push_back(tangent);
+        uvs.push_back(ringUvs[j]);
+    }
     return q;
 }
 
 void RoadGenerator::GenerateTubeRid(std::vector<Vec3>& vertices, std::vector<Vec3>& normals,
                                     std::vector<Vec4>& tangents, std::vector<Vec2>& uvs,
-                                    std::vector<uint32_t>& indices, int vertexBegin,
+                                    std::vector<uint16_t>& indices, int vertexBegin,
                                     bool isBackward) {
-    const uint32_t s = static_cast<uint32_t>(vertices.size());
+    const auto s = static_cast<uint16_t>(vertices.size());
     const size_t vb = static_cast<size_t>(vertexBegin);
     Vec3 forward = tangents[vb].xyz();
     Vec3 normal = isBackward ? -forward : forward;
@@ -389,10 +401,12 @@ void RoadGenerator::GenerateTubeRid(std::vector<Vec3>& vertices, std::vector<Vec
         tangents.push_back(tangent);
         uvs.push_back(uv);
     }
+    const uint16_t s1 = static_cast<uint16_t>(s + 1), s2 = static_cast<uint16_t>(s + 2),
+                   s3 = static_cast<uint16_t>(s + 3);
     if (isBackward)
-        indices.insert(indices.end(), {s, s + 1, s + 2, s + 2, s + 3, s});
+        indices.insert(indices.end(), {s, s1, s2, s2, s3, s});
     else
-        indices.insert(indices.end(), {s, s + 2, s + 1, s + 3, s + 2, s});
+        indices.insert(indices.end(), {s, s2, s1, s3, s2, s});
 }
 
 void RoadGenerator::RebuildFrameIndex() { _index.Build(routeCurves, widthCurves, kNearestEpsilon); }

@@ -79,10 +79,11 @@ public:
                                           float thickness, platform::Vec3 offset,
                                           platform::Vec3 prevPoint, float vOffset, float uScale,
                                           float vScale);
+    // Caps the ring at vertexBegin; the caller keeps the vertex count within 16 bits.
     static void GenerateTubeRid(std::vector<platform::Vec3>& vertices,
                                 std::vector<platform::Vec3>& normals,
                                 std::vector<platform::Vec4>& tangents,
-                                std::vector<platform::Vec2>& uvs, std::vector<uint32_t>& indices,
+                                std::vector<platform::Vec2>& uvs, std::vector<uint16_t>& indices,
                                 int vertexBegin, bool isBackward);
 
     // The road frame at position; false (with the straight default frame) when no segment
