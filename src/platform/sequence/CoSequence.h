@@ -10,6 +10,8 @@
 //   }
 //
 // `co_await x` is the same as `co_yield x`. The body does not run until the first step.
+// A lambda's captures live in the lambda object, not the coroutine: keep the lambda alive
+// for the run, or pass what it needs as parameters.
 // An exception escaping the body is logged and ends this sequence; its parent goes on.
 #include <exception>
 #include <memory>

@@ -26,7 +26,8 @@ void ManualCoroutine::Push(std::unique_ptr<StepSequence> s) {
 void ManualCoroutine::Start(CoSequence root) { Start(Wrap(std::move(root))); }
 void ManualCoroutine::Start(std::unique_ptr<StepSequence> root) {
     Push(std::move(root));
-    MoveNext();
+    // From inside a step the running loop reaches the new top itself.
+    if (!_stepping) MoveNext();
 }
 
 void ManualCoroutine::SetNext(CoSequence root) { SetNext(Wrap(std::move(root))); }

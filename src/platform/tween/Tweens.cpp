@@ -68,7 +68,8 @@ void Tweens::Update(float deltaTime, float unscaledDeltaTime) {
     auto& active = Active();
     // Tweens made during this update start with the next one.
     size_t n = active.size();
-    for (size_t i = 0; i < n; ++i) {
+    // A callback may KillAll, which empties the list under this walk.
+    for (size_t i = 0; i < n && i < active.size(); ++i) {
         std::shared_ptr<Tween> t = active[i];
         if (!t->IsActive() || t->inSequence()) continue;
         try {

@@ -176,3 +176,18 @@ TEST_F(TweensTest, TweenMadeDuringAnUpdateStartsWithTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TweensKillAllTest, KillAllFromACompletionCallbackEndsTheUpdateSafely) {
+    Tweens::KillAll();
+    GameObject a("A"), b("B");
+    Tweens::Move(&a, {1, 0, 0}, 0.25f).OnComplete([] { Tweens::KillAll(); });
+    Tweens::Move(&b, {1, 0, 0}, 1.0f).SetEase(Ease::Linear);
+    Tweens::Update(0.5f, 0.5f);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+    Tweens::Update(0.5f, 0.5f);
+    EXPECT_EQ(b.transform().position().x, 0);
+}
+
+}  // namespace
