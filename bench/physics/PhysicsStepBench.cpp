@@ -1,0 +1,119 @@
+// One fixed step of a level-sized scene through the components, against a bare Bullet world
+// with the same shapes and no event dispatch. Prints mean and 95th percentile per step and
+// the ratio of the means.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "platform/physics/PhysicsTestScene.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr int kBalls = 300, kRolling = 20, kBoxes = 50, kTriggers = 40;
+constexpr int kWarmup = 400, kMeasured = 500;
+constexpr float kLength = 375, kWidth = 10, kCell = 0.5f;  // 30,000 triangles
+
+Vec3 BallPos(int i) { return {float(i % 8) * 1.1f - 4, 1.0f, 5 + float(i / 8) * 8}; }
+Vec3 BoxPos(int i) { return {float(i % 2) * 4 - 2, 0.5f, 12 + float(i) * 6}; }
+Vec3 TriggerPos(int i) { return {0, 1, 20 + float(i) * 8}; }
+
+struct Stats {
+    double mean = 0, p95 = 0;
+};
+Stats Measure(const std::function<void()>& step) {
+    for (int i = 0; i < kWarmup; ++i) step();
+    std::vector<double> ms;
+    for (int i = 0; i < kMeasured; ++i) {
+        auto t0 = Clock::now();
+        step();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    Stats s;
+    for (double v : ms) s.mean += v;
+    s.mean /= ms.size();
+    std::sort(ms.begin(), ms.end());
+    s.p95 = ms[size_t(ms.size() * 0.95)];
+    return s;
+}
+
+Stats Components() {
+    physics_test::PhysicsTestScene t;
+    t.Road(kLength, kWidth, kCell);
+    for (int i = 0; i < kBalls; ++i) {
+        auto* rb = t.Sphere("Ball", BallPos(i), 1)->GetComponent<RigidBody>();
+        if (i < kRolling) {
+            rb->neverSleep = true;
+            rb->SetVelocity({0, 0, 10});
+        }
+    }
+    for (int i = 0; i < kBoxes; ++i) t.Box("Box", BoxPos(i), {1, 1, 1})->AddComponent<RigidBody>();
+    for (int i = 0; i < kTriggers; ++i) t.Box("Gate", TriggerPos(i), {10, 2, 1}, true);
+    Stats s = Measure([&] { PhysicsWorld::Get().Step(0.02f); });
+    std::printf("components: %d of %d bodies asleep\n", PhysicsWorld::Get().SleepingBodyCount(),
+                PhysicsWorld::Get().BodyCount());
+    return s;
+}
+
+Stats Bare() {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setGravity({0, -9.81f, 0});
+    auto mesh = physics_test::PhysicsTestScene::RoadMesh(kLength, kWidth, kCell);
+    std::vector<int> idx(mesh->indices.begin(), mesh->indices.end());
+    std::vector<btScalar> verts;
+    for (Vec3 p : mesh->positions) verts.insert(verts.end(), {p.x, p.y, p.z});
+    btTriangleIndexVertexArray array(int(idx.size() / 3), idx.data(), 3 * sizeof(int),
+                                     int(mesh->positions.size()), verts.data(),
+                                     3 * sizeof(btScalar));
+    btBvhTriangleMeshShape road(&array, true);
+    btSphereShape sphere(1);
+    btBoxShape box({0.5f, 0.5f, 0.5f}), gate({5, 1, 0.5f});
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    auto add = [&](btCollisionShape* shape, Vec3 p, float mass) {
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
+        ci.m_startWorldTransform.setOrigin(ToBt(p));
+        ci.m_friction = 0.6f;
+        auto* b = new btRigidBody(ci);
+        objects.emplace_back(b);
+        world.addRigidBody(b);
+        return b;
+    };
+    add(&road, {}, 0);
+    for (int i = 0; i < kBalls; ++i) {
+        btRigidBody* b = add(&sphere, BallPos(i), 1);
+        b->setDamping(0, 0.05f);
+        if (i < kRolling) {
+            b->setActivationState(DISABLE_DEACTIVATION);
+            b->setLinearVelocity({0, 0, 10});
+        }
+    }
+    for (int i = 0; i < kBoxes; ++i) add(&box, BoxPos(i), 1);
+    for (int i = 0; i < kTriggers; ++i) {
+        btRigidBody* b = add(&gate, TriggerPos(i), 0);
+        b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+    Stats s = Measure([&] { world.stepSimulation(0.02f, 0, 0.02f); });
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+    return s;
+}
+}  // namespace
+
+int main() {
+    Log::SetEcho(false);
+    Stats bare = Bare();
+    Stats comp = Components();
+    std::printf("bare Bullet:  mean %.3f ms  p95 %.3f ms\n", bare.mean, bare.p95);
+    std::printf("components:   mean %.3f ms  p95 %.3f ms\n", comp.mean, comp.p95);
+    std::printf("ratio components/bare: %.3f (goal <= 1.15)\n", comp.mean / bare.mean);
+    return 0;
+}
