@@ -24,12 +24,19 @@ Renderer::~Renderer() {
 }
 
 Renderer* Renderer::Current() { return gCurrent; }
+void Renderer::MakeCurrent() { gCurrent = this; }
+
+void Renderer::SyncScreenSize() {
+    if (_window && !_window->headless())
+        Screen::SetSize(_window->drawableWidth(), _window->drawableHeight());
+}
 
 void Renderer::SetOverlayCollector(OverlayCollector collector) { gOverlay = std::move(collector); }
 
 std::unique_ptr<Renderer> Renderer::Create(Window* window) {
     if (!window || window->headless()) return CreateHeadless(Screen::width(), Screen::height());
     std::unique_ptr<Renderer> r(new Renderer());
+    r->_window = window;
     r->_gl = std::make_unique<GlRenderer>();
     if (!r->_gl->Init()) {
         Log::Error("Renderer: the GL back end could not start");
@@ -50,6 +57,7 @@ std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height) {
 
 void Renderer::Render(Scene& scene) {
     _stats = {};
+    SyncScreenSize();
     try {
         // Particle clocks run in both back ends so effects behave the same headless.
         int frame = Time::frameCount();
@@ -62,10 +70,24 @@ void Renderer::Render(Scene& scene) {
     } catch (const std::exception& e) {
         Log::Exception(e, "Renderer::Render");
     }
+    auto callbacks = std::move(_endOfFrame);
+    _endOfFrame.clear();
+    for (auto& cb : callbacks) {
+        try {
+            cb();
+        } catch (const std::exception& e) {
+            Log::Exception(e, "Renderer end of frame");
+        }
+    }
+}
+
+void Renderer::RequestEndOfFrame(std::function<void()> callback) {
+    if (callback) _endOfFrame.push_back(std::move(callback));
 }
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& out, int& width, int& height, bool withAlpha) {
     if (!_gl) return false;
+    SyncScreenSize();
     return _gl->ReadPixels(out, width, height, withAlpha);
 }
 

@@ -43,8 +43,9 @@ public:
     // GL when the window has a context; headless otherwise. Null (logged) when GL fails.
     static std::unique_ptr<Renderer> Create(Window* window);
     static std::unique_ptr<Renderer> CreateHeadless(int width, int height);
-    // The last created renderer still alive.
+    // The last created (or made current) renderer still alive.
     static Renderer* Current();
+    void MakeCurrent();
 
     bool headless() const { return _gl == nullptr; }
     void Render(Scene& scene);
@@ -58,6 +59,10 @@ public:
     // it back (RGBA, rows bottom-up); false when headless.
     bool ReadTextureScaled(Texture& texture, int width, int height, std::vector<uint8_t>& out);
 
+    // Runs once at the end of the next Render, when that frame's pixels can be read
+    // (headless too, where reads fail), so a sequence can capture the finished frame.
+    void RequestEndOfFrame(std::function<void()> callback);
+
     // Adds UI quads drawn on top of the frame; the UI library installs one.
     static void SetOverlayCollector(OverlayCollector collector);
 
@@ -70,8 +75,11 @@ public:
 
 private:
     Renderer() = default;
+    void SyncScreenSize();
+    Window* _window = nullptr;
     std::unique_ptr<GlRenderer> _gl;
     Stats _stats;
+    std::vector<std::function<void()>> _endOfFrame;
 };
 
 }  // namespace platform
