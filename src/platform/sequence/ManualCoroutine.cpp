@@ -26,7 +26,7 @@ void ManualCoroutine::Push(std::unique_ptr<StepSequence> s) {
 void ManualCoroutine::Start(CoSequence root) { Start(Wrap(std::move(root))); }
 void ManualCoroutine::Start(std::unique_ptr<StepSequence> root) {
     Push(std::move(root));
-    // From inside a step the running loop reaches the new top itself.
+    // From inside a step it waits on top of the stack for the next step.
     if (!_stepping) MoveNext();
 }
 
@@ -64,7 +64,8 @@ bool ManualCoroutine::MoveNext() {
 
 bool ManualCoroutine::Step() {
     while (!_stack.empty()) {
-        StepSequence* s = _stack.back().get();
+        size_t at = _stack.size() - 1;
+        StepSequence* s = _stack[at].get();
         bool alive = false;
         try {
             StepValue& c = s->Current();
@@ -79,15 +80,19 @@ bool ManualCoroutine::Step() {
         if (_stopRequested) return false;
         if (alive) {
             StepValue& c = s->Current();
-            if (c.kind != StepValue::Kind::Nested) return true;
-            // The nested sequence starts in this same step.
-            auto nested = c.TakeNested();
-            if (!nested) return true;
-            _stack.push_back(std::move(nested));
-            continue;
+            if (c.kind == StepValue::Kind::Nested) {
+                // The nested sequence starts in this same step; one started from inside stays on
+                // top.
+                if (auto nested = c.TakeNested()) {
+                    _stack.insert(_stack.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                  std::move(nested));
+                    continue;
+                }
+            }
+            return true;
         }
         // Finished (or failed): the parent, or the next sequence, continues this step.
-        _stack.pop_back();
+        _stack.erase(_stack.begin() + static_cast<std::ptrdiff_t>(at));
         if (_stack.empty() && _next) _stack.push_back(std::move(_next));
     }
     return false;

@@ -202,6 +202,36 @@ TEST_F(ManualCoroutineTest, StopFromInsideAStepEndsTheRunWhenTheStepReturns) {
     EXPECT_EQ(s.trace, "ab");
 }
 
+struct StartInside {
+    ManualCoroutine co;
+    std::string trace;
+    CoSequence Run(bool finish) {
+        trace += "a";
+        co_yield nullptr;
+        co.Start(CoAppend(trace, "x"));
+        trace += "b";
+        if (finish) co_return;
+        co_yield nullptr;
+        trace += "c";
+    }
+};
+
+TEST_F(ManualCoroutineTest, StartFromInsideAStepGoesOnTopOfTheCaller) {
+    StartInside waits;
+    waits.co.Start(waits.Run(false));
+    waits.co.MoveNext();
+    EXPECT_EQ(waits.trace, "ab");
+    waits.co.MoveNext();  // the started one first, then the caller goes on
+    EXPECT_EQ(waits.trace, "abxc");
+    EXPECT_TRUE(waits.co.Idle());
+
+    // A caller that ends in that step hands over to it at once.
+    StartInside ends;
+    ends.co.Start(ends.Run(true));
+    EXPECT_FALSE(ends.co.MoveNext());
+    EXPECT_EQ(ends.trace, "abx");
+}
+
 TEST_F(ManualCoroutineTest, DisposedInstanceRefusesWork) {
     ManualCoroutine co(CoInner(trace));
     co.Dispose();
