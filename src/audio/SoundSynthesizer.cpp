@@ -1,6 +1,9 @@
 #include "audio/SoundSynthesizer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/assets/Assets.h"
 #include "platform/audio/AudioSystem.h"
@@ -13,24 +16,23 @@ namespace {
 constexpr float kFlush = 1e-20f;
 
 // sin for any finite float: reduction to [-pi/2, pi/2] and an odd polynomial (error below
-// 1e-7), several times faster than the library call on the audio thread.
+// 5e-6, far under the 16-bit noise floor), branch-free so the voice loop vectorizes.
 inline float FastSin(float x) {
     constexpr float kInvTwoPi = 0.15915494309189535f;
     constexpr float kTwoPiHi = 6.28125f;
     constexpr float kTwoPiLo = 0.0019353071795864769f;
     constexpr float kPi = 3.14159265358979f;
     constexpr float kHalfPi = 1.5707963267948966f;
-    float k = std::nearbyint(x * kInvTwoPi);
+    // Phases beyond this carry no meaningful fraction in single precision anyway.
+    float q = std::min(std::max(x * kInvTwoPi, -1e9f), 1e9f);
+    float k = float(static_cast<int32_t>(q + std::copysign(0.5f, q)));
     float r = (x - k * kTwoPiHi) - k * kTwoPiLo;
-    if (r > kHalfPi)
-        r = kPi - r;
-    else if (r < -kHalfPi)
-        r = -kPi - r;
+    float above = kPi - r, below = -kPi - r;
+    r = r > kHalfPi ? above : r;
+    r = r < -kHalfPi ? below : r;
     float r2 = r * r;
-    return r * (1.0f +
-                r2 * (-1.6666667e-1f +
-                      r2 * (8.3333333e-3f +
-                            r2 * (-1.9841270e-4f + r2 * (2.7557319e-6f + r2 * -2.5052108e-8f)))));
+    return r * (1.0f + r2 * (-1.6666667e-1f +
+                             r2 * (8.3333333e-3f + r2 * (-1.9841270e-4f + r2 * 2.7557319e-6f))));
 }
 
 }  // namespace
@@ -57,11 +59,9 @@ float SoundSynthesizer::Oscillator::Update(float dt) {
     if (std::fabs(p1) < kFlush && std::fabs(v1) < kFlush) p1 = v1 = 0.0f;
     float phase = p1 + f0 * 6.2831855f * t;
     t += dt;
-    if (a0 == 0.0f) return 0.0f;
-    float s = FastSin(phase);
     // attackDuration 0 gives full gain from the first sample.
     float g = attackDuration < t ? 1.0f : t / attackDuration;
-    return a0 * s * g;
+    return a0 * FastSin(phase) * g;
 }
 
 SoundSynthesizer::SoundSynthesizer(const SoundSynthesizer& other)
@@ -244,15 +244,54 @@ float SoundSynthesizer::UpdateOsccilators() {
     return s;
 }
 
-void SoundSynthesizer::OnAudioFilterRead(float* data, int length, int channels) {
-    Drain();
-    if (!_audioOncePlayed || channels <= 0) return;
-    int frames = length / channels;
+// The same steps as Oscillator::Update for all voices at once, laid out by field so the
+// compiler can run several voices per instruction.
+void SoundSynthesizer::RenderBlock(float* data, int frames, int channels) {
+    constexpr int N = kOscillatorCount;
+    const float dt = _deltaTime;
+    // Per-voice constants of the block, evaluated exactly as the per-sample steps do.
+    alignas(32) float t[N], a0[N], keep[N], d1[N], w0[N], p1[N], v1[N], k1[N], invAttack[N];
+    for (int i = 0; i < N; ++i) {
+        const Oscillator& o = _oscillators[i];
+        t[i] = o.t, a0[i] = o.a0, keep[i] = 1.0f - o.d0 * dt, d1[i] = o.d1;
+        w0[i] = o.f0 * 6.2831855f;
+        p1[i] = o.p1, v1[i] = o.v1, k1[i] = o.k1;
+        invAttack[i] = o.attackDuration > 0.0f ? 1.0f / o.attackDuration
+                                               : std::numeric_limits<float>::infinity();
+    }
     for (int f = 0; f < frames; ++f) {
-        float s = UpdateOsccilators();
+        alignas(32) float out[N];
+        for (int i = 0; i < N; ++i) {
+            float v = v1[i] - (v1[i] * d1[i] + p1[i] * k1[i]) * dt;
+            float p = p1[i] + v * dt;
+            float a = a0[i] * keep[i];
+            a = std::fabs(a) < kFlush ? 0.0f : a;
+            bool still = (std::fabs(p) < kFlush) & (std::fabs(v) < kFlush);
+            p = still ? 0.0f : p;
+            v = still ? 0.0f : v;
+            float phase = p + w0[i] * t[i];
+            float tn = t[i] + dt;
+            float g = std::min(tn * invAttack[i], 1.0f);
+            out[i] = a * FastSin(phase) * g;
+            v1[i] = v, p1[i] = p, a0[i] = a, t[i] = tn;
+        }
+        float sum = 0.0f;
+        for (int i = 0; i < N; ++i) sum += out[i];
+        float s = sum * _volume;
+        _volume *= (1.0f - dt * _volumeDecay);
         float* o = data + size_t(f) * size_t(channels);
         for (int ch = 0; ch < channels; ++ch) o[ch] = s;
     }
+    for (int i = 0; i < N; ++i) {
+        Oscillator& o = _oscillators[i];
+        o.t = t[i], o.a0 = a0[i], o.p1 = p1[i], o.v1 = v1[i];
+    }
+}
+
+void SoundSynthesizer::OnAudioFilterRead(float* data, int length, int channels) {
+    Drain();
+    if (!_audioOncePlayed || channels <= 0) return;
+    RenderBlock(data, length / channels, channels);
     _volumeView.store(_volume, std::memory_order_relaxed);
 }
 

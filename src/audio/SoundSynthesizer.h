@@ -97,6 +97,10 @@ public:
     // Audio thread.
     void OnAudioFilterRead(float* data, int length, int channels) override;
 
+    // One output sample computed voice by voice, the reference for the block renderer of
+    // the callback; only while no audio thread runs this synthesizer.
+    float UpdateOsccilators();
+
     // Inspection (tests, debug menu); the voices only while no audio thread runs.
     bool started() const { return _started; }
     bool oncePlayed() const { return _oncePlayed; }
@@ -119,7 +123,7 @@ private:
     void Start();
     void Send(const Command& c);
     void Drain();
-    float UpdateOsccilators();
+    void RenderBlock(float* data, int frames, int channels);
 
     bool _started = false;
     bool _registered = false;

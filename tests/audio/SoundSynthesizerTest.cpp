@@ -166,6 +166,22 @@ TEST_F(SynthTest, PureVoiceDecaysAndAttackRisesLinearly) {
     EXPECT_NEAR(out[1], 1.0f, 1e-4);
 }
 
+TEST_F(SynthTest, BlockRendererMatchesTheVoiceByVoiceSteps) {
+    auto* reference = scene.CreateObject("Reference")->AddComponent<SoundSynthesizer>();
+    reference->SetEnabled(false);
+    for (SoundSynthesizer* s : {synth, reference}) {
+        for (int n = 0; n < 16; ++n) s->Play(36 + 3 * n, n % 12, 0.05f);
+        s->StopAll();
+    }
+    std::vector<float> first(2);
+    reference->OnAudioFilterRead(first.data(), 0, 2);  // hands the notes over, renders nothing
+    auto out = Render(4800, 2);
+    for (int f = 0; f < 4800; ++f) {
+        float expect = reference->UpdateOsccilators();
+        ASSERT_NEAR(out[size_t(2 * f)], expect, 2e-6) << f;
+    }
+}
+
 TEST_F(SynthTest, StopAllFadesTheMasterAndTheNextNoteRestoresIt) {
     synth->Play(69, pure, 0.5f);
     synth->StopAll();

@@ -17,6 +17,9 @@ uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
+}
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -128,9 +131,10 @@ std::vector<uint8_t> WavCodec::Encode16(const std::vector<float>& s, int channel
     std::vector<uint8_t> out;
     uint32_t dataBytes = uint32_t(s.size() * 2);
     out.reserve(44 + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    PutTag(out, "RIFF");
     Put32(out, 36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
     Put32(out, 16);
     Put16(out, kFormatPcm);
     Put16(out, uint16_t(channels));
@@ -138,7 +142,7 @@ std::vector<uint8_t> WavCodec::Encode16(const std::vector<float>& s, int channel
     Put32(out, uint32_t(sampleRate * channels * 2));
     Put16(out, uint16_t(channels * 2));
     Put16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutTag(out, "data");
     Put32(out, dataBytes);
     for (float v : s) {
         float c = std::clamp(std::isfinite(v) ? v : 0.0f, -1.0f, 1.0f);
