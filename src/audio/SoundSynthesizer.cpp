@@ -266,7 +266,7 @@ void SoundSynthesizer::RenderBlock(float* data, int frames, int channels) {
             float p = p1[i] + v * dt;
             float a = a0[i] * keep[i];
             a = std::fabs(a) < kFlush ? 0.0f : a;
-            bool still = (std::fabs(p) < kFlush) & (std::fabs(v) < kFlush);
+            bool still = std::max(std::fabs(p), std::fabs(v)) < kFlush;
             p = still ? 0.0f : p;
             v = still ? 0.0f : v;
             float phase = p + w0[i] * t[i];
