@@ -1,0 +1,194 @@
+// Frame time of a level-like scene on the offscreen GL context: a 30,000-triangle road,
+// 300 numbered balls, two sea planes, fog, 1024 shadows and the HUD, at 540 x 960.
+// Prints median and 95th percentile over 300 frames with culling and level of detail, and
+// the same scene drawn naively, with their ratio. BENCH_PRESET="shadowSize,msaa" overrides
+// the preset.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Meshes.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/TextMesh.h"
+#include "platform/render/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RegisterUiComponents.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kRoadLength = 600;
+
+// A gently curving trough of 30,000 triangles along +z.
+std::shared_ptr<MeshData> Road() {
+    auto m = std::make_shared<MeshData>();
+    const int along = 1000, across = 16;  // 1000 * 15 * 2 = 30,000 triangles
+    for (int j = 0; j < along; ++j) {
+        float z = kRoadLength * j / (along - 1);
+        for (int i = 0; i < across; ++i) {
+            float u = static_cast<float>(i) / (across - 1) * 2 - 1;
+            m->positions.push_back({u * 5 + std::sin(z * 0.01f) * 3, u * u * 1.5f, z});
+        }
+    }
+    for (int j = 0; j + 1 < along; ++j)
+        for (int i = 0; i + 1 < across; ++i) {
+            uint16_t a = static_cast<uint16_t>(j * across + i), b = a + 1,
+                     c = static_cast<uint16_t>(a + across), d = c + 1;
+            m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
+        }
+    m->RecalculateNormals();
+    return m;
+}
+
+std::shared_ptr<Material> Mat(Color c, const char* shader = "Lit") {
+    auto m = std::make_shared<Material>("m", shader);
+    m->SetColor("_Color", c);
+    return m;
+}
+
+struct Result {
+    double median, p95;
+    int triangles, drawCalls;
+};
+
+Result Run(Renderer& r, Scene& scene, Camera& cam) {
+    std::vector<double> ms;
+    long tris = 0, draws = 0;
+    for (int f = 0; f < 300; ++f) {
+        float z = 20 + f * 1.5f;
+        cam.transform().SetPosition({0, 8, z - 14});
+        cam.transform().LookAt({0, 0, z + 10});
+        auto t0 = std::chrono::steady_clock::now();
+        r.Render(scene);
+        glFinish();
+        auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        tris += r.stats().triangles;
+        draws += r.stats().drawCalls;
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], static_cast<int>(tris / 300),
+            static_cast<int>(draws / 300)};
+}
+
+}  // namespace
+
+int main() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string error;
+    auto window = Window::Create(540, 960, "bench", false, &error);
+    if (!window) {
+        std::printf("no GL window: %s\n", error.c_str());
+        return 1;
+    }
+    auto renderer = Renderer::Create(window.get());
+    if (!renderer) return 1;
+    RegisterUiComponents();
+    QualitySettings::SetActivePreset("Medium");  // 1024 shadow map
+    if (const char* e = std::getenv("BENCH_PRESET")) {
+        int s = 0, m = 0;
+        std::sscanf(e, "%d,%d", &s, &m);
+        QualitySettings::SetPresets({{"Custom", s, m, 1.0f, 80.0f}}, 0);
+    }
+
+    Scene scene;
+    Scene::SetCurrent(&scene);
+    auto* camObj = scene.CreateObject("Camera");
+    camObj->tag = "MainCamera";
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->fieldOfView = 60;
+    cam->farClipPlane = 400;
+    cam->backgroundColor = {0.6f, 0.8f, 0.95f, 1};
+    scene.CreateObject("Sun")->AddComponent<Light>()->transform().LookAt({0.3f, -1, 0.5f});
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = cam->backgroundColor;
+    RenderSettings::fogStartDistance = 40;
+    RenderSettings::fogEndDistance = 140;
+
+    auto add = [&](const char* name, std::shared_ptr<MeshData> mesh, std::shared_ptr<Material> mat,
+                   Vec3 p, Vec3 s) {
+        auto* g = scene.CreateObject(name);
+        g->AddComponent<MeshFilter>()->mesh = std::move(mesh);
+        auto* mr = g->AddComponent<MeshRenderer>();
+        mr->SetMaterial(std::move(mat));
+        g->transform().SetPosition(p);
+        g->transform().SetLocalScale(s);
+        return g;
+    };
+    add("Road", Road(), Mat({0.9f, 0.9f, 0.95f, 1}), {0, 0, 0}, {1, 1, 1})
+        ->GetComponent<MeshRenderer>()
+        ->allowLod = false;
+    auto sea = Mat({0.1f, 0.4f, 0.8f, 1});
+    add("MainSea", Meshes::Plane(), sea, {0, -3, 150}, {60, 1, 60})
+        ->GetComponent<MeshRenderer>()
+        ->castShadows = false;
+    add("SubSea", Meshes::Plane(), sea, {0, -3, 750}, {60, 1, 60})
+        ->GetComponent<MeshRenderer>()
+        ->castShadows = false;
+    auto ball = Meshes::Sphere(24, 11);  // 480 triangles
+    std::vector<std::shared_ptr<Material>> colours;
+    for (int i = 0; i < 12; ++i)
+        colours.push_back(Mat({0.3f + 0.05f * i, 0.9f - 0.06f * i, 0.3f, 1}));
+    for (int i = 0; i < 300; ++i) {
+        float z = 10 + i * (kRoadLength - 20) / 300.0f;
+        float x = std::sin(z * 0.01f) * 3 + ((i * 37) % 7 - 3) * 1.2f;
+        auto* b = add("Ball", ball, colours[i % 12], {x, 1.0f, z}, {1.2f, 1.2f, 1.2f});
+        auto* label = scene.CreateObject("Number", b);
+        label->transform().SetLocalPosition({0, 0, -0.51f});
+        auto* t = label->AddComponent<TextMesh>();
+        t->text = std::to_string(2 << (i % 12));
+        t->characterSize = 0.4f;
+        t->fontSize = 48;
+    }
+    auto* canvas = scene.CreateObject("Hud");
+    canvas->AddComponent<Canvas>();
+    auto* level = scene.CreateObject("Level", canvas);
+    auto* rt = level->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0.5f, 1};
+    rt->anchoredPosition = {0, -120};
+    rt->sizeDelta = {800, 140};
+    level->AddComponent<Label>()->text = "关卡 12";
+    for (int i = 0; i < 4; ++i) {
+        auto* icon = scene.CreateObject("Icon", canvas);
+        auto* irt = icon->AddComponent<RectTransform>();
+        irt->anchorMin = irt->anchorMax = {0, 0};
+        irt->anchoredPosition = {150.0f + 260 * i, 150};
+        irt->sizeDelta = {180, 180};
+        icon->AddComponent<Image>()->color = {1, 1, 1, 0.8f};
+    }
+
+    Run(*renderer, scene, *cam);  // warm caches: uploads, glyphs, coarse meshes
+    Result tuned = Run(*renderer, scene, *cam);
+    renderer->lodPixels1 = 0;
+    renderer->minTextPixels = 0;
+    RenderSettings::cullFogged = false;
+    cam->farClipPlane = 2000;
+    Result naive = Run(*renderer, scene, *cam);
+
+    std::printf("level frame, 540x960, 300 frames\n");
+    std::printf("  culled + lod : median %.2f ms  p95 %.2f ms  %d triangles  %d draw calls\n",
+                tuned.median, tuned.p95, tuned.triangles, tuned.drawCalls);
+    std::printf("  naive        : median %.2f ms  p95 %.2f ms  %d triangles  %d draw calls\n",
+                naive.median, naive.p95, naive.triangles, naive.drawCalls);
+    std::printf("  speed-up     : %.2fx (goal: median <= 8 ms, p95 <= 12 ms: %s)\n",
+                naive.median / tuned.median,
+                tuned.median <= 8 && tuned.p95 <= 12 ? "met" : "not met");
+    return 0;
+}
