@@ -5,8 +5,9 @@
 namespace platform {
 
 namespace {
+// Multisampling doubles the frame time on software GL, so only High uses it.
 std::vector<RenderPreset> gPresets = {{"Low", 512, 1, 0.75f, 50.0f},
-                                      {"Medium", 1024, 2, 1.0f, 80.0f},
+                                      {"Medium", 1024, 1, 1.0f, 80.0f},
                                       {"High", 2048, 4, 1.0f, 120.0f}};
 int gActive = 1;
 unsigned gChanges = 0;
