@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/physics/PaddedShape.h"
 #include "platform/physics/PhysicsShape.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ bool BoxCollider::BuildShape(PhysicsShape& out, Vec3 scale) const {
         return false;
     }
     const float tiny = 1e-4f;
-    out.shape = std::make_unique<btBoxShape>(
+    out.shape = std::make_unique<PaddedShape<btBoxShape>>(
         btVector3(std::fmax(half.x, tiny), std::fmax(half.y, tiny), std::fmax(half.z, tiny)));
     return true;
 }

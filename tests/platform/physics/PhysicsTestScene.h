@@ -1,6 +1,8 @@
 #pragma once
 // A fresh scene and physics world per test, with builders for the shapes the tests use
 // and a recorder of the callbacks an object receives.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,11 +29,14 @@ struct Recorder : ComponentT<Recorder> {
         Vec3 relativeVelocity;
         size_t contacts = 0;
         Vec3 normal;
+        float separation = 0;  // the smallest of the contacts
     };
     std::vector<Entry> log;
     void Add(const char* kind, const Collision& c) {
+        float gap = c.contacts.empty() ? 0 : c.contacts[0].separation;
+        for (const ContactPoint& p : c.contacts) gap = std::min(gap, p.separation);
         log.push_back({kind, c.gameObject->name, c.relativeVelocity, c.contacts.size(),
-                       c.contacts.empty() ? Vec3{} : c.contacts[0].normal});
+                       c.contacts.empty() ? Vec3{} : c.contacts[0].normal, gap});
     }
     void OnCollisionEnter(const Collision& c) override { Add("enter", c); }
     void OnCollisionStay(const Collision& c) override { Add("stay", c); }
@@ -82,13 +87,17 @@ public:
         b->isTrigger = trigger;
         return g;
     }
-    // A flat road on y = 0 along +z, cut into cells of `cell` units, two triangles each.
-    static std::shared_ptr<MeshData> RoadMesh(float length, float width, float cell) {
+    // A road along +z from z = -5, cut into cells of `cell` units, two triangles each; flat
+    // on y = 0 unless a height along z is given.
+    static std::shared_ptr<MeshData> RoadMesh(float length, float width, float cell,
+                                              const std::function<float(float)>& height = {}) {
         auto m = std::make_shared<MeshData>();
         int nz = int(length / cell), nx = int(width / cell);
         for (int z = 0; z <= nz; ++z)
-            for (int x = 0; x <= nx; ++x)
-                m->positions.push_back({x * cell - width / 2, 0, z * cell - 5});
+            for (int x = 0; x <= nx; ++x) {
+                float pz = z * cell - 5;
+                m->positions.push_back({x * cell - width / 2, height ? height(pz) : 0, pz});
+            }
         for (int z = 0; z < nz; ++z)
             for (int x = 0; x < nx; ++x) {
                 uint16_t a = uint16_t(z * (nx + 1) + x), b = uint16_t(a + 1);
@@ -97,9 +106,10 @@ public:
             }
         return m;
     }
-    GameObject* Road(float length, float width, float cell) {
+    GameObject* Road(float length, float width, float cell,
+                     const std::function<float(float)>& height = {}) {
         GameObject* g = scene.CreateObject("Road");
-        g->AddComponent<MeshCollider>()->SetMesh(RoadMesh(length, width, cell));
+        g->AddComponent<MeshCollider>()->SetMesh(RoadMesh(length, width, cell, height));
         return g;
     }
     void Steps(int n, float dt = 0.02f) {
