@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/core/Component.h"
+
+namespace tumblix {
+
+// On each "Clear" volume of the goal: the number of the hole it belongs to.
+class GoalCollider : public platform::ComponentT<GoalCollider> {
+public:
+    static constexpr const char* kTypeName = "GoalCollider";
+    int index = 0;
+
+    void Reflect(platform::FieldVisitor& v) override { v("index", index); }
+};
+
+}  // namespace tumblix
