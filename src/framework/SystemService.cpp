@@ -9,6 +9,7 @@
 #include "framework/JsonField.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/services/WallClock.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace vantu {
@@ -112,8 +113,8 @@ bool SystemService::LoadSaveData() {
         _firstAccess = false;
     } else {
         _saveData.emplace(defaultDpi);
-        _saveData->firstOpenTime = SaveData::FormatUtc(
-            std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+        _saveData->firstOpenTime =
+            SaveData::FormatUtc(static_cast<std::time_t>(platform::WallClock::Now()));
         _firstAccess = true;
     }
     return _firstAccess;
@@ -124,15 +125,6 @@ void SystemService::Save() {
     platform::KeyValueStore& store = Store();
     store.SetString(kSaveDataKey, _saveData->ToJsonText());
     store.Flush();
-}
-
-void SystemService::ManualStart(const std::vector<std::optional<AbTestEntry>>& abTestEntries,
-                                const std::function<void()>& onTestGroupAssign) {
-    LoadSaveData();
-    if (!_saveData->testGroupAssigned) {
-        InitializeAbTests(abTestEntries);
-        if (onTestGroupAssign) onTestGroupAssign();
-    }
 }
 
 void SystemService::InitializeAbTests(const std::vector<std::optional<AbTestEntry>>& entries) {
@@ -219,14 +211,6 @@ int SystemService::GetTestGroupIntValue(const std::optional<AbTestEntry>& entry,
 float SystemService::GetTestGroupFloatValue(const std::optional<AbTestEntry>& entry,
                                             float defaultValue) const {
     return entry ? GetTestGroupFloatValue(entry->index, entry->prefix, defaultValue) : defaultValue;
-}
-
-bool SystemService::VibrationEnabled() const { return _saveData && _saveData->vibrationEnabled; }
-
-void SystemService::SetEnableVibration(bool enabled) {
-    if (!_saveData) LoadSaveData();
-    _saveData->vibrationEnabled = enabled;
-    Save();
 }
 
 double SystemService::TotalPlayTime() const { return _saveData ? _saveData->totalPlayTime : 0.0; }

@@ -1,23 +1,37 @@
 #pragma once
-// The framework's platform hub. This first version owns the system record (kept as
-// JSON in the key-value store), the A/B test draw and the readers of the drawn groups;
-// the services, analytics, ads and resolution handling attach here.
+// The framework's platform hub: the system record (kept as JSON in the key-value store),
+// the A/B test draw and its readers, the start of analytics and ads, play time, level
+// measurement with the resolution adaptation, the review request, error reports,
+// vibration and the debug menu.
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/IVibrator.h"
 #include "platform/core/Component.h"
+#include "platform/core/Log.h"
+#include "platform/sequence/CoSequence.h"
 
 namespace platform {
 class KeyValueStore;
-}
+class GameObject;
+}  // namespace platform
 
 namespace vantu {
 
-class SystemService : public platform::ComponentT<SystemService> {
+class AdService;
+class AnalyticsWrapper;
+class DebugMenuBase;
+class FileWriter;
+class FpsView;
+class HiddenCommand;
+class SoundManager;
+
+class SystemService : public platform::ComponentT<SystemService>, public IVibrator {
 public:
     static constexpr const char* kTypeName = "SystemService";
     static constexpr const char* kSaveDataKey = "Vantu.HyperCasual.SystemService.SaveData";
@@ -66,11 +80,24 @@ public:
     };
 
     struct ResolutionSettings {
+        // Names of the renderer's presets, in order.
+        std::vector<std::string> urpAssets{"Low", "Medium", "High"};
         float defaultUrpDpi = 250.0f;
         int minVmin = 480;
     };
 
+    SystemService();
+    // A copy takes the scene settings only; run-time state is made by ManualStart.
+    SystemService(const SystemService& o);
+    ~SystemService() override;
+
+    float reviewRequestTimeInSeconds = 2400;
     ResolutionSettings resolutionSettings;
+    HiddenCommand* hiddenCommand = nullptr;
+    vantu::SoundManager* soundManager = nullptr;
+    platform::GameObject* uiParent = nullptr;
+    std::string debugMenuTemplate = "Vantu/Prefabs/DebugMenu";
+    AdService* adService = nullptr;
 
     // Null uses the shared store.
     void SetStore(platform::KeyValueStore* store) { _store = store; }
@@ -104,10 +131,62 @@ public:
     float GetTestGroupFloatValue(const std::optional<AbTestEntry>& entry,
                                  float defaultValue = 0.0f) const;
 
-    bool VibrationEnabled() const;
-    void SetEnableVibration(bool enabled);
+    // IVibrator.
+    bool HasVibrator() const override;
+    bool VibrationEnabled() const override;
+    void SetEnableVibration(bool enabled) override;
+    void VibrateWeak() override;
+    void VibrateStrong() override;
+
     double TotalPlayTime() const;
     bool FirstAccess() const { return _firstAccess; }
+
+    void OnLevelStart(bool sendAnalyticsEvent = true);
+    void OnLevelEnd(bool sendAnalyticsEvent = true);
+    void OnLevelFail(bool sendAnalyticsEvent = true);
+    void SendAnalyticsEvent(const std::optional<std::string>& eventName);
+    void SendAnalyticsEvent(const std::optional<std::string>& eventName, const std::string& arg);
+    platform::CoSequence CoShowInterstitial(std::string adType);
+    platform::CoSequence CoShowRewarded();
+    platform::CoSequence CoShowGdprDialog();
+    void LoadRewarded();
+    void HideBanner();
+    void ShowMediationDebugger();
+    bool AdPlaying() const;
+    bool LastAdShown() const;
+    bool LastRewardedReceived() const;
+    bool InterstitialReady() const;
+    bool RewardedReady() const;
+    void OnInterstitialAdEnd();
+    void OnRewardedAdEnd();
+    vantu::SoundManager* SoundManager() const { return soundManager; }
+    AnalyticsWrapper* Analytics() const { return _analytics.get(); }
+    IVibrator* Vibrator() { return this; }
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+    float ScreenDpi() const { return _physicalDpi * _renderScale; }
+    float renderScale() const { return _renderScale; }
+    float physicalDpi() const { return _physicalDpi; }
+    int physicalWidth() const { return _physicalWidth; }
+    int physicalHeight() const { return _physicalHeight; }
+    void ShowDebugMenu();
+    void SetEnableFpsView(bool enabled);
+    DebugMenuBase* debugMenu() const { return _debugMenu; }
+    FpsView* fpsView() const { return _fpsView; }
+    FileWriter* fileWriter() const { return _fileWriter.get(); }
+
+    // Applies a dpi and msaa to the renderer; returns the effective dpi. Throws when no
+    // render preset is configured.
+    float UpdateResolution(float dpi, int msaa);
+    void TryChangeResolution(float avgFrameTime);
+    void OnLogReceived(const std::string& logString, const std::string& stackTrace,
+                       platform::LogType type);
+
+    int UpdateOrder() const override { return 50; }
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void Reflect(platform::FieldVisitor& v) override;
+    void OnDestroy() override;
 
     // The record, or null before it was loaded.
     SaveData* saveData() { return _saveData ? &*_saveData : nullptr; }
@@ -115,10 +194,28 @@ public:
 
 private:
     platform::KeyValueStore& Store() const;
+    void SetEnableVibration_(bool enabled);
+    platform::CoSequence CoStart(bool firstAccess);
+    void InitializeAnalytics(bool isInChina);
+    void MeasureLevel(const char* logPrefix, bool sendAnalyticsEvent, bool failed);
+    void OnException(const std::string& logString, const std::string& stackTrace);
 
     platform::KeyValueStore* _store = nullptr;
     std::optional<SaveData> _saveData;
     bool _firstAccess = false;
+
+    std::unique_ptr<FileWriter> _fileWriter;
+    std::unique_ptr<AnalyticsWrapper> _analytics;
+    DebugMenuBase* _debugMenu = nullptr;
+    FpsView* _fpsView = nullptr;
+    float _renderScale = 1;
+    double _levelStartTime = 0, _suspendStartTime = 0;
+    int _levelStartFrame = 0;
+    bool _inSuspend = false;
+    int _physicalWidth = 0, _physicalHeight = 0;
+    float _physicalDpi = 0;
+    int _logSubscription = 0;
+    bool _inException = false;
 };
 
 }  // namespace vantu

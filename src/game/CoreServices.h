@@ -1,8 +1,13 @@
 #pragma once
 // The hub that lives for the whole run: records, settings and the platform services.
 // Everything in the game reaches the shared services through CoreServices::Instance.
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "framework/SystemService.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/sequence/CoSequence.h"
@@ -32,6 +37,36 @@ public:
 
     static CoreServices* Instance;
 
+    enum class AbClearGameTest { SubmergedBall = 0 };
+    enum class AbInfinityTest { BallSpeedPattern = 1 };
+
+    float levelFrameTimeSum = 0;
+    float levelTrialTime = 0;
+    int32_t levelFrameCount = 0;
+    // Local date-time in seconds; 0 when not suspended.
+    double suspendStart = 0;
+    std::vector<std::optional<vantu::SystemService::AbTestEntry>> abTestEntries;
+    // Set by the scene controller: restarts the current level (the debug menu's stepping).
+    std::function<void()> levelRestart;
+
+    // Before the first scene: creates the hub from "Prefabs/CoreServices" in the current
+    // scene, keeps it across scene loads and runs Init. Null when the asset is missing.
+    static CoreServices* InitBeforeSceneLoad();
+    void Init();
+    // Waits for every queued file write; the app calls it before quitting.
+    void Shutdown();
+    vantu::FileWriter* fileWriter() const { return _fileWriter.get(); }
+    void OnTestGroupAssign();
+
+    int UpdateOrder() const override { return 40; }
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnDestroy() override;
+
+    CoreServices();
+    CoreServices(const CoreServices& o);
+    ~CoreServices() override;
+
     tumblix::SaveData* SaveData() const { return _saveData; }
     void SetSaveData(tumblix::SaveData* s) { _saveData = s; }
     tumblix::RemoteConfig* RemoteConfig() const { return _remoteConfig; }
@@ -51,7 +86,8 @@ public:
     void SetEnableVibration(bool enable);
     // Level reports and ad pacing.
     void OnLevelStart(int index, const std::string& levelName);
-    void OnLevelFail(int index, const std::string& levelName, int ballNumber, platform::Vec3 position);
+    void OnLevelFail(int index, const std::string& levelName, int ballNumber,
+                     platform::Vec3 position);
     void OnLevelEnd(int index, const std::string& levelName, int failure);
     void OnInfinityLevelStart();
     void OnInfinityLevelEnd(int logN);
@@ -61,8 +97,16 @@ public:
     static void SendAttributionTotalCountEvent(int levelCount);
 
 private:
+    int PlayTimeMs() const;
+    int LevelTimeMs() const;
+    int AverageFrameTimeUs() const;
+    void ResetLevelTimers();
+
     tumblix::SaveData* _saveData = nullptr;
     tumblix::RemoteConfig* _remoteConfig = nullptr;
+    std::unique_ptr<vantu::FileWriter> _fileWriter;
+    std::unique_ptr<tumblix::SaveData> _ownedSaveData;
+    std::unique_ptr<tumblix::RemoteConfig> _ownedRemoteConfig;
 };
 
 }  // namespace tumblix

@@ -1,0 +1,45 @@
+#include "platform/services/Browser.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+
+#include "platform/core/Log.h"
+
+extern char** environ;
+
+namespace platform {
+
+bool Browser::IsWebAddress(const std::string& url) {
+    std::string head;
+    for (size_t i = 0; i < url.size() && i < 8; ++i)
+        head += static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
+    const bool scheme = head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+    if (!scheme) return false;
+    const size_t hostStart = url.find("//") + 2;
+    if (hostStart >= url.size() || url[hostStart] == '/') return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+bool Browser::OpenUrl(const std::string& url) {
+    if (!IsWebAddress(url)) {
+        Log::Error("Browser: not an http(s) address, not opened: " + url);
+        return false;
+    }
+    std::string opener = "xdg-open", arg = url;
+    char* argv[] = {opener.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        Log::Error("Browser: cannot start xdg-open for " + url);
+        return false;
+    }
+    // Reap it off to the side so it leaves no zombie.
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+    return true;
+}
+
+}  // namespace platform
