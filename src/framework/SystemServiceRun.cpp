@@ -398,6 +398,12 @@ bool SystemService::VibrationEnabled() const { return _saveData && _saveData->vi
 
 void SystemService::SetEnableVibration(bool enabled) { SetEnableVibration_(enabled); }
 
+void SystemService::SetEnableVibration_(bool enabled) {
+    if (!_saveData) LoadSaveData();
+    _saveData->vibrationEnabled = enabled;
+    Save();
+}
+
 void SystemService::VibrateWeak() {
     if (VibrationEnabled()) vantu::Vibrator::Instance().VibrateWeak();
 }
