@@ -1,0 +1,649 @@
+#include "levelgen/ContentAssets.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "geometry/GoalHoleMeshGenerator.h"
+#include "geometry/MeshGenerator.h"
+
+namespace levelgen {
+
+using platform::Vec3;
+
+namespace {
+
+constexpr int kBallDivision = 3;
+
+std::string NumberText(int logNumber) { return std::to_string(ContentSizes::NumberOf(logNumber)); }
+
+Json Cube(const std::string& name, Vec3 position, Vec3 scale, const std::string& material,
+          bool castShadows = true) {
+    Json n = Node(name);
+    n["transform"] = {{"position", Vec(position)}, {"scale", Vec(scale)}};
+    Json renderer = Comp("MeshRenderer");
+    renderer["material"] = material;
+    if (!castShadows) renderer["castShadows"] = false;
+    n["components"] =
+        Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Builtin/Cube"}}, renderer});
+    return n;
+}
+
+Json Box(Vec3 size, Vec3 center = {}, bool trigger = false) {
+    Json c = Comp("BoxCollider");
+    c["size"] = Vec(size);
+    if (center.x != 0 || center.y != 0 || center.z != 0) c["center"] = Vec(center);
+    if (trigger) c["isTrigger"] = true;
+    return c;
+}
+
+// A solid box that shows itself: collider and cube on one object.
+Json SolidCube(const std::string& name, Vec3 position, Vec3 scale, const std::string& material) {
+    Json n = Cube(name, position, scale, material);
+    n["components"].push_back(Box({1, 1, 1}));
+    return n;
+}
+
+Json Volume(const std::string& name, const std::string& tag, Vec3 position, Vec3 size) {
+    Json n = Node(name);
+    n["tag"] = tag;
+    n["transform"] = Place(position);
+    n["components"] = Json::array({Box(size, {}, true)});
+    return n;
+}
+
+Json Text(const std::string& name, const std::string& text, Vec3 position, float size,
+          platform::Quat rotation = {}) {
+    Json n = Node(name);
+    n["transform"] = Place(position);
+    if (rotation.w != 1) n["transform"]["rotation"] = Rot(rotation);
+    Json t = Comp("TextMesh");
+    t["text"] = text;
+    t["color"] = Json::array({1, 1, 1, 1});
+    t["characterSize"] = Round(size);
+    t["fontSize"] = 96;
+    n["components"] = Json::array({t});
+    return n;
+}
+
+float DigitsSize(const std::string& text) {
+    switch (text.size()) {
+        case 1:
+            return 0.42f;
+        case 2:
+            return 0.38f;
+        case 3:
+            return 0.3f;
+        default:
+            return 0.22f;
+    }
+}
+
+Json Burst(const std::string& name, int count, platform::Vec4 c1, platform::Vec4 c2, float speed) {
+    Json n = Node(name);
+    Json p = Comp("ParticleSystem");
+    p["duration"] = 0.6;
+    p["startLifetime"] = 0.7;
+    p["startSpeed"] = speed;
+    p["startSize"] = 0.35;
+    p["startColor"] = Json::array({c1.x, c1.y, c1.z, c1.w});
+    p["startColor2"] = Json::array({c2.x, c2.y, c2.z, c2.w});
+    p["gravityModifier"] = 1.5;
+    p["burstCount"] = count;
+    p["coneAngle"] = 70;
+    p["maxParticles"] = count * 2;
+    n["components"] = Json::array({p});
+    return n;
+}
+
+Json Ball(int logNumber) {
+    std::string text = NumberText(logNumber);
+    Json n = Node(text);
+    n["tag"] = "Ball";
+    n["transform"] = {{"scale", Round(ContentSizes::BallScale(logNumber))}};
+    Json rb = Comp("RigidBody");
+    rb["mass"] = 1;
+    // Lying balls settle instead of creeping down slopes.
+    rb["drag"] = 0.3;
+    rb["angularDrag"] = 2;
+    Json numbes = Comp("Numbes");
+    numbes["_index"] = ContentSizes::NumberOf(logNumber);
+    numbes["_assets"] = "Prefabs/Balls/Assets";
+    numbes["_numberText"] = "@Number#TextMesh";
+    n["components"] =
+        Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/Ball"}},
+                     Json{{"type", "MeshRenderer"}, {"material", "Materials/24/" + text}},
+                     Json{{"type", "SphereCollider"}, {"radius", 0.5}}, rb, numbes});
+    n["children"] = Json::array({Text("Number", text, {0, 0.05f, -0.51f}, DigitsSize(text))});
+    return n;
+}
+
+Json BallAssetsDoc() {
+    Json materials = Json::array();
+    for (int l = 1; l <= ContentSizes::kMaxLog; ++l)
+        materials.push_back("Materials/24/" + NumberText(l));
+    return Json{{"materials", materials},
+                {"numSprites", Json::array()},
+                {"numberTextPrefab", "Prefabs/Balls/NumberText"}};
+}
+
+Json InfinityBallAssetsDoc() {
+    Json d = BallAssetsDoc();
+    Json materials = Json::array();
+    for (int l = 1; l <= ContentSizes::kMaxLog; ++l)
+        materials.push_back("Materials/0/" + NumberText(l));
+    d["materials"] = materials;
+    return d;
+}
+
+// The player's visual of one number: the ball template with its number on three more
+// sides, so one of them faces the camera while the ball rolls.
+Json PlayerVisual(int logNumber) {
+    std::string text = NumberText(logNumber);
+    float size = DigitsSize(text);
+    Json n{{"prefab", "Prefabs/Balls/Ball" + text}};
+    n["children"] =
+        Json::array({Text("Number2", text, {0, 0.51f, 0.05f}, size, platform::Euler(90, 0, 0)),
+                     Text("Number3", text, {0, -0.05f, 0.51f}, size, platform::Euler(180, 0, 0)),
+                     Text("Number4", text, {0, -0.51f, -0.05f}, size, platform::Euler(-90, 0, 0))});
+    return n;
+}
+
+}  // namespace
+
+float ContentSizes::BallScale(int logNumber) {
+    int l = logNumber < 1 ? 1 : logNumber;
+    return 1.4f + 0.1f * static_cast<float>(l - 1);
+}
+
+std::string ContentAssets::BallPrefab(int logNumber) {
+    return "Prefabs/Balls/Ball" + NumberText(logNumber);
+}
+
+Json ContentAssets::MeshJson(const platform::MeshData& mesh) {
+    Json positions = Json::array(), normals = Json::array(), uv = Json::array(),
+         indices = Json::array();
+    for (const Vec3& p : mesh.positions)
+        for (float f : {p.x, p.y, p.z}) positions.push_back(Round(f, 1e5));
+    for (const Vec3& p : mesh.normals)
+        for (float f : {p.x, p.y, p.z}) normals.push_back(Round(f, 1e5));
+    for (const platform::Vec2& p : mesh.uv)
+        for (float f : {p.x, p.y}) uv.push_back(Round(f, 1e5));
+    for (uint16_t i : mesh.indices) indices.push_back(i);
+    return Json{{"positions", positions}, {"normals", normals}, {"uv", uv}, {"indices", indices}};
+}
+
+platform::MeshData ContentAssets::BallMesh() {
+    std::vector<platform::Vec2> offsets(6, platform::Vec2{0, 0});
+    std::vector<float> sizes(6, 1.0f);
+    return vantu::MeshGenerator::GenerateCubeBasedSphere("Ball", offsets, sizes, kBallDivision);
+}
+
+platform::MeshData ContentAssets::GoalHoleMesh() {
+    return vantu::GoalHoleMeshGenerator::Generate(
+        "GoalHole", ContentSizes::kGoalUnit, ContentSizes::kGoalBlockHeight,
+        ContentSizes::kGoalHoleRadius, ContentSizes::kGoalHoleRadius, 8, 4);
+}
+
+// A four-sided spike, base 1 x 1 on y = 0, tip at y = 1; clockwise front faces.
+platform::MeshData ContentAssets::SpikeMesh() {
+    platform::MeshData m;
+    m.name = "Spike";
+    Vec3 tip{0, 1, 0};
+    Vec3 c[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 a = c[i], b = c[(i + 1) % 4];
+        Vec3 n = platform::Normalize(platform::Cross(tip - a, b - a));
+        auto base = static_cast<uint16_t>(m.positions.size());
+        for (Vec3 p : {a, tip, b}) {
+            m.positions.push_back(p);
+            m.normals.push_back(n);
+            m.uv.push_back({0.5f, 0.5f});
+        }
+        m.indices.insert(m.indices.end(),
+                         {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
+    }
+    return m;
+}
+
+namespace {
+
+Json NumberTextTemplate() { return Text("Number", "", {0, 0.05f, -0.51f}, 0.3f); }
+
+Json Player() {
+    Json n = Node("Player");
+    n["tag"] = "Player";
+    Json rb = Comp("RigidBody");
+    rb["mass"] = 1;
+    rb["angularDrag"] = 0.05;
+    rb["neverSleep"] = true;
+    Json force = Comp("ConstantForce");
+    // Extra weight keeps the ball on the road over crests at full speed.
+    force["force"] = Vec(0, -20, 0);
+    Json player = Comp("PlayerObj");
+    player["forceSensitivity"] = 8;
+    player["xDrag"] = 40;
+    player["zDrag"] = 20;
+    player["yDrag"] = 10;
+    player["_speed"] = 26;
+    Json prefs = Json::array();
+    for (int l = 1; l <= ContentSizes::kMaxLog - 1; ++l)
+        prefs.push_back("Prefabs/Player/Visual" + NumberText(l));
+    player["_ballsPref"] = prefs;
+    player["_rigidBody"] = "@#RigidBody";
+    player["_constantForce"] = "@#ConstantForce";
+    player["_bigNumber"] = "@BigNumber#Numbes";
+    player["_getParticle"] = "@GetParticle#ParticleSystem";
+    player["_goalParticle"] = "@GoalParticle#ParticleSystem";
+    n["components"] = Json::array({rb, force, player});
+    // Past 2048 the player shows this ball with the number as text.
+    Json big{{"prefab", "Prefabs/Balls/Ball4096"}, {"name", "BigNumber"}, {"active", false}};
+    big["overrides"] = {{"", {{"components", {{"RigidBody", {{"isKinematic", true}}}}}}}};
+    n["children"] =
+        Json::array({big, Burst("GetParticle", 24, {1, 1, 1, 1}, {1, 0.85f, 0.3f, 1}, 7),
+                     Burst("GoalParticle", 80, {1, 0.85f, 0.25f, 1}, {0.4f, 0.9f, 1, 1}, 12)});
+    return n;
+}
+
+constexpr float kWallWidth = 13, kWallHeight = 4, kWallDepth = 0.6f;
+
+// The wall body: intact tile, its fragments (inactive until the burst) and the trigger.
+Json WallBody() {
+    Json body = Node("Body");
+    Json children = Json::array();
+    children.push_back(Cube("Tile", {0, kWallHeight / 2, 0}, {kWallWidth, kWallHeight, kWallDepth},
+                            "Materials/Wall"));
+    const int cols = 4, rows = 3;
+    float w = kWallWidth / cols, h = kWallHeight / rows;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            Json piece = Cube("Piece" + std::to_string(r * cols + c),
+                              {-kWallWidth / 2 + w * (c + 0.5f), h * (r + 0.5f), 0},
+                              {w * 0.98f, h * 0.98f, kWallDepth}, "Materials/Wall");
+            piece["active"] = false;
+            Json rb = Comp("RigidBody");
+            rb["mass"] = 0.2;
+            rb["isKinematic"] = true;
+            piece["components"].push_back(Box({1, 1, 1}));
+            piece["components"].push_back(rb);
+            children.push_back(piece);
+        }
+    body["children"] = children;
+    return body;
+}
+
+// prefix: the path from the prefab root to the object holding Body, Trigger and Text.
+Json WallComponent(const std::string& prefix = "") {
+    Json wall = Comp("RoadPartNumberWall");
+    wall["_wallText"] = "@" + prefix + "Text#TextMesh";
+    wall["_tile"] = "@" + prefix + "Body/Tile";
+    Json pieces = Json::array();
+    for (int i = 0; i < 12; ++i)
+        pieces.push_back("@" + prefix + "Body/Piece" + std::to_string(i) + "#RigidBody");
+    wall["_tileRigidbodies"] = pieces;
+    wall["_explosionRB"] = "@" + prefix + "Body/Piece5#RigidBody";
+    wall["_wallCollider"] = "@" + prefix + "Trigger#BoxCollider";
+    wall["_explosionForce"] = 100;
+    wall["_explosionFactorForSpeed"] = 10;
+    wall["_explosionRadius"] = 100;
+    wall["_logNumber"] = 1;
+    return wall;
+}
+
+Json WallChildren() {
+    Json trigger =
+        Volume("Trigger", "Wall", {0, kWallHeight / 2, 0}, {kWallWidth, kWallHeight + 4, 1});
+    return Json::array(
+        {WallBody(), trigger,
+         Text("Text", "2", {0, kWallHeight * 0.5f, -kWallDepth * 0.5f - 0.05f}, 3.2f)});
+}
+
+Json Wall() {
+    Json n = Node("Wall");
+    Json wall = WallComponent();
+    wall["roadLength"] = 0;
+    n["components"] = Json::array({wall});
+    n["children"] = WallChildren();
+    return n;
+}
+
+Json Spikes() {
+    Json n = Node("Spikes");
+    n["tag"] = "Trap";
+    n["components"] = Json::array({Comp("Trap"), Box({1.8f, 1.0f, 1.8f}, {0, 0.5f, 0})});
+    Json kids = Json::array({Cube("Base", {0, 0.15f, 0}, {1.8f, 0.3f, 1.8f}, "Materials/Metal")});
+    int i = 0;
+    for (float x : {-0.45f, 0.45f})
+        for (float z : {-0.45f, 0.45f}) {
+            Json s = Node("Spike" + std::to_string(i++));
+            s["transform"] = {{"position", Vec(x, 0.3f, z)}, {"scale", Vec(0.8f, 0.9f, 0.8f)}};
+            s["components"] =
+                Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/Spike"}},
+                             Json{{"type", "MeshRenderer"}, {"material", "Materials/Trap"}}});
+            kids.push_back(s);
+        }
+    n["children"] = kids;
+    return n;
+}
+
+Json BarPrefab() {
+    Json n = Node("Bar");
+    n["components"] = Json::array({Comp("Bar"), Box({1, 0.35f, 0.5f}, {0, 0.175f, 0})});
+    n["children"] =
+        Json::array({Cube("Beam", {0, 0.175f, 0}, {1, 0.35f, 0.5f}, "Materials/Metal")});
+    return n;
+}
+
+// A trap volume; levels size it with an override of the collider.
+Json TrapVolume() {
+    Json n = Node("TrapVolume");
+    n["tag"] = "Trap";
+    n["components"] = Json::array({Box({100, 20, 100}, {}, true)});
+    return n;
+}
+
+Json Sea() {
+    Json n = Node("Sea");
+    n["transform"] = {{"position", Vec(0, -3, 0)}, {"scale", Vec(60, 1, 60)}};
+    n["components"] = Json::array(
+        {Json{{"type", "MeshFilter"}, {"mesh", "Builtin/Plane"}},
+         Json{{"type", "MeshRenderer"}, {"material", "Materials/Sea"}, {"castShadows", false}}});
+    return n;
+}
+
+// The goal stage in its own frame: the goal line at z = -10, holes 2 ... 4096 from z = 0
+// along +z one unit apart, block tops at y = 0.
+Json Goal() {
+    const float u = ContentSizes::kGoalUnit, r = ContentSizes::kGoalHoleRadius;
+    const float yh = ContentSizes::kGoalBlockHeight * 0.5f;
+    const int n = ContentSizes::kMaxLog;
+    Json root = Node("Goal");
+    Json goal = Comp("Goal");
+    Json holes = Json::array();
+    Json holeNodes = Json::array();
+    for (int l = 1; l <= n; ++l) {
+        std::string t = NumberText(l);
+        std::string name = "Hole" + t;
+        holes.push_back("@Holes/" + name + "#GoalHole");
+        Json hole = Node(name);
+        hole["transform"] = Place({0, -yh, u * static_cast<float>(l - 1)});
+        Json gh = Comp("GoalHole");
+        gh["number"] = ContentSizes::NumberOf(l);
+        gh["bottomCollider"] = "@Holes/" + name + "/Floor#BoxCollider";
+        gh["triggerCollider"] = "@Holes/" + name + "/Volume#BoxCollider";
+        hole["components"] = Json::array({gh});
+        Json block = Node("Block");
+        block["components"] =
+            Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/GoalHole"}},
+                         Json{{"type", "MeshRenderer"}, {"material", "Materials/24/" + t}}});
+        // The deck around the square opening; the bowl below it is only seen.
+        float side = (u - 2 * r) * 0.5f;
+        Json rims = Json::array();
+        auto rim = [&](const std::string& nm, Vec3 c, Vec3 s) {
+            Json o = Node(nm);
+            o["transform"] = Place(c);
+            o["components"] = Json::array({Box(s)});
+            rims.push_back(o);
+        };
+        rim("RimFront", {0, 0, -r - side * 0.5f}, {u, 2 * yh, side});
+        rim("RimBack", {0, 0, r + side * 0.5f}, {u, 2 * yh, side});
+        rim("RimLeft", {-r - side * 0.5f, 0, 0}, {side, 2 * yh, 2 * r});
+        rim("RimRight", {r + side * 0.5f, 0, 0}, {side, 2 * yh, 2 * r});
+        Json floor = Node("Floor");
+        floor["transform"] = Place({0, yh - r - 0.1f, 0});
+        floor["components"] = Json::array({Box({2 * r, 0.2f, 2 * r})});
+        floor["children"] =
+            Json::array({Cube("Cap", {}, {2 * r, 0.2f, 2 * r}, "Materials/Goal/Block")});
+        Json volume = Node("Volume");
+        volume["tag"] = "Clear";
+        volume["transform"] = Place({0, yh, 0});
+        Json gc = Comp("GoalCollider");
+        gc["index"] = ContentSizes::NumberOf(l);
+        volume["components"] = Json::array({Box({u, 0.6f, u - 0.1f}, {}, true), gc});
+        Json label = Text("Label", t, {0, yh + 0.02f, r + side * 0.5f}, t.size() > 3 ? 0.5f : 0.6f,
+                          platform::Euler(90, 0, 0));
+        Json kids = Json::array({block, floor, volume, label});
+        for (auto& k : rims) kids.push_back(k);
+        hole["children"] = kids;
+        holeNodes.push_back(hole);
+    }
+    goal["holes"] = holes;
+    goal["wallTransform"] = "@BackWall";
+    goal["unitSize"] = u;
+    goal["over2048Render"] = "@Over2048/Ball#MeshRenderer";
+    goal["over2048Parent"] = "@Over2048";
+    goal["over2048Text"] = "@Over2048/Text#TextMesh";
+    root["components"] = Json::array({goal});
+    float length = u * static_cast<float>(n);
+    Json holesNode = Node("Holes");
+    holesNode["children"] = holeNodes;
+    Json line = Volume("GoalLine", "Goal", {0, 3, -10}, {30, 12, 1});
+    line["children"] = Json::array(
+        {Cube("Stripe", {0, -2.97f, 0}, {14, 0.05f, 1.2f}, "Materials/Goal/Line", false)});
+    Json backWall = Node("BackWall");
+    backWall["transform"] = Place({0, 0, 0});
+    // The ball stops against the panel about over its own hole.
+    backWall["children"] = Json::array(
+        {SolidCube("Panel", {0, 1.5f, 1.15f}, {u + 0.8f, 3, 0.3f}, "Materials/Goal/BackWall")});
+    Json over = Node("Over2048");
+    over["active"] = false;
+    over["transform"] = Place({0, 4, length + 3});
+    Json overBall = Node("Ball");
+    overBall["transform"] = {{"scale", 3}};
+    overBall["components"] =
+        Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/Ball"}},
+                     Json{{"type", "MeshRenderer"}, {"material", "Materials/24/4096"}}});
+    over["children"] = Json::array({overBall, Text("Text", "4096", {0, 0, -1.6f}, 1.0f)});
+    Json sides = Json::array();
+    for (float sx : {-1.0f, 1.0f})
+        sides.push_back(SolidCube(sx < 0 ? "SideLeft" : "SideRight",
+                                  {sx * (u * 0.5f + 0.3f), 0.25f, length * 0.5f - u * 0.5f},
+                                  {0.6f, 1.5f, length}, "Materials/Road/Side"));
+    Json endWall = SolidCube("EndWall", {0, 1.5f, length - u * 0.5f + 0.3f}, {u + 1.2f, 4, 0.6f},
+                             "Materials/Goal/BackWall");
+    root["children"] = Json::array({line, holesNode, backWall, over, sides[0], sides[1], endWall});
+    return root;
+}
+
+// ---- Endless road pieces: straight, along +z, centred on their origin, top at y = 5 ----
+
+struct PieceBall {
+    float x, z;
+    int log;
+};
+struct PieceSpec {
+    std::string name;
+    int type;  // RoadType
+    float length;
+    std::vector<PieceBall> balls;
+    std::vector<platform::Vec2> spikes;  // (x, z)
+    std::vector<float> bars;             // z
+};
+
+constexpr float kY = ContentSizes::kInfinityRoadY;
+
+float PoleX(int type) { return type == 1 ? -4.5f : type == 3 ? 4.5f : 0.0f; }
+
+Json PieceGround(int type, float length, float zCentre = 0) {
+    Json kids = Json::array();
+    const float w = ContentSizes::kInfinityRoadWidth;
+    if (type == 0) {
+        kids.push_back(
+            SolidCube("Floor", {0, kY - 1, zCentre}, {w, 2, length}, "Materials/Road/Floor"));
+        for (float sx : {-1.0f, 1.0f})
+            kids.push_back(SolidCube(sx < 0 ? "RailLeft" : "RailRight",
+                                     {sx * (w * 0.5f - 0.25f), kY + 0.25f, zCentre},
+                                     {0.5f, 0.5f, length}, "Materials/Road/Side"));
+    } else {
+        kids.push_back(SolidCube("Pole", {PoleX(type), kY - 1, zCentre}, {3.5f, 2, length},
+                                 "Materials/Road/Side"));
+    }
+    kids.push_back(
+        Volume("EndLine", "EndLine", {0, kY + 5, zCentre + length * 0.5f - 2}, {60, 30, 1}));
+    kids.push_back(Volume("SeaTrap", "Trap", {0, -8, zCentre}, {200, 14, length}));
+    return kids;
+}
+
+Json Piece(const PieceSpec& p) {
+    Json n = Node(p.name);
+    Json part = Comp("RoadPart");
+    part["roadLength"] = p.length;
+    part["roadType"] = p.type;
+    n["components"] = Json::array({part});
+    Json kids = PieceGround(p.type, p.length);
+    int i = 0;
+    for (const PieceBall& b : p.balls) {
+        Json ball{{"prefab", ContentAssets::BallPrefab(b.log)},
+                  {"name", "B" + std::to_string(i++)}};
+        ball["transform"] = Place({b.x, kY + 1.4f, b.z});
+        kids.push_back(ball);
+    }
+    i = 0;
+    for (platform::Vec2 s : p.spikes) {
+        Json t{{"prefab", "Prefabs/Traps/Spikes"}, {"name", "T" + std::to_string(i++)}};
+        t["transform"] = Place({s.x, kY, s.y});
+        kids.push_back(t);
+    }
+    i = 0;
+    for (float z : p.bars) {
+        Json b{{"prefab", "Prefabs/Bar"}, {"name", "Bar" + std::to_string(i++)}};
+        b["transform"] = {{"position", Vec(0, kY, z)}, {"scale", Vec(12.4f, 1, 1)}};
+        kids.push_back(b);
+    }
+    n["children"] = kids;
+    return n;
+}
+
+std::vector<PieceSpec> PieceSpecs() {
+    return {
+        {"Ladder", 0, 48, {{0, -14, 1}, {0, 0, 2}, {0, 14, 3}}, {}, {}},
+        {"TwoLanes", 0, 48, {{-3.5f, -12, 1}, {-3.5f, 4, 2}, {3.5f, -12, 1}, {3.5f, 4, 1}}, {}, {}},
+        {"Row", 0, 40, {{-4, -8, 2}, {0, -8, 1}, {4, -8, 2}, {0, 8, 2}}, {}, {}},
+        {"Zigzag", 0, 56, {{-4, -18, 1}, {4, -6, 2}, {-4, 6, 3}, {4, 18, 4}}, {}, {}},
+        {"Cluster",
+         0,
+         48,
+         {{-1.5f, -10, 1}, {1.5f, -10, 1}, {-1.5f, -6, 1}, {1.5f, -6, 1}, {0, 12, 3}},
+         {},
+         {}},
+        {"Spikes", 0, 48, {{0, -14, 1}, {0, 14, 2}}, {{-3.5f, 0}, {3.5f, 0}}, {}},
+        {"SpikeGate", 0, 48, {{-4, -14, 1}, {4, 12, 2}}, {{-1, -2}, {1, -2}, {-4.5f, 4}}, {}},
+        {"Bars", 0, 40, {{0, -10, 1}, {0, 12, 2}}, {}, {2}},
+        {"Long", 0, 64, {{-3, -24, 1}, {3, -12, 1}, {0, 0, 2}, {-3, 12, 2}, {3, 24, 3}}, {}, {}},
+        {"PoleLeft", 1, 40, {{-4.5f, -8, 1}, {-4.5f, 8, 2}}, {}, {}},
+        {"PoleCenter", 2, 40, {{0, -10, 1}, {0, 2, 2}, {0, 14, 3}}, {}, {}},
+        {"PoleRight", 3, 40, {{4.5f, -8, 1}, {4.5f, 8, 2}}, {}, {}},
+        {"PoleLeftLong", 1, 56, {{-4.5f, -16, 1}, {-4.5f, 0, 1}, {-4.5f, 16, 2}}, {}, {}},
+    };
+}
+
+Json WallPart() {
+    const float length = 40;
+    Json n = Node("WallPart");
+    Json wall = WallComponent("Wall/");
+    wall["roadLength"] = length;
+    wall["roadType"] = 0;
+    n["components"] = Json::array({wall});
+    Json kids = PieceGround(0, length);
+    Json group = Node("Wall");
+    group["transform"] = Place({0, kY, 0});
+    group["children"] = WallChildren();
+    kids.push_back(group);
+    n["children"] = kids;
+    return n;
+}
+
+Json InfinityLevel() {
+    Json n = Node("InfinityLevel");
+    Json m = Comp("InfinityLevelManager");
+    m["_infinityModeAssets"] = "Prefabs/Balls/InfinityAssets";
+    Json parts = Json::array();
+    // The templates lie inactive in the level; the manager lays active copies.
+    Json templates = Node("Templates");
+    templates["active"] = false;
+    Json kids = Json::array();
+    for (const PieceSpec& p : PieceSpecs()) {
+        parts.push_back("@Templates/" + p.name + "#RoadPart");
+        kids.push_back(Json{{"prefab", "Prefabs/Infinity/" + p.name}});
+    }
+    kids.push_back(Json{{"prefab", "Prefabs/Infinity/WallPart"}});
+    templates["children"] = kids;
+    m["_roadParts"] = parts;
+    m["_wallParts"] = "@Templates/WallPart#RoadPartNumberWall";
+    m["_initRoadCount"] = 8;
+    m["_needRoadCount"] = 10;
+    n["components"] = Json::array({m});
+    Json player{{"prefab", "Prefabs/Player"}};
+    player["transform"] = Place({0, kY + 0.8f, -22});
+    Json start = Node("Start");
+    start["children"] = PieceGround(0, 30, -15);
+    // The start stretch has no end line of its own: the pieces lay the road.
+    start["children"].erase(2);
+    n["children"] = Json::array({templates, start, player});
+    return n;
+}
+
+}  // namespace
+
+std::map<std::string, Json> ContentAssets::Build() {
+    std::map<std::string, Json> out;
+    out["Meshes/Ball"] = MeshJson(BallMesh());
+    out["Meshes/GoalHole"] = MeshJson(GoalHoleMesh());
+    out["Meshes/Spike"] = MeshJson(SpikeMesh());
+    for (int l = 1; l <= ContentSizes::kMaxLog; ++l) out[BallPrefab(l)] = Ball(l);
+    for (int l = 1; l < ContentSizes::kMaxLog; ++l)
+        out["Prefabs/Player/Visual" + NumberText(l)] = PlayerVisual(l);
+    out["Prefabs/Balls/Assets"] = BallAssetsDoc();
+    out["Prefabs/Balls/InfinityAssets"] = InfinityBallAssetsDoc();
+    out["Prefabs/Balls/NumberText"] = NumberTextTemplate();
+    out["Prefabs/Player"] = Player();
+    out["Prefabs/Wall"] = Wall();
+    out["Prefabs/Traps/Spikes"] = Spikes();
+    out["Prefabs/Traps/TrapVolume"] = TrapVolume();
+    out["Prefabs/Bar"] = BarPrefab();
+    out["Prefabs/Goal"] = Goal();
+    out["Prefabs/Sea"] = Sea();
+    for (const PieceSpec& p : PieceSpecs()) out["Prefabs/Infinity/" + p.name] = Piece(p);
+    out["Prefabs/Infinity/WallPart"] = WallPart();
+    out["Prefabs/Levels/InfinityLevel"] = InfinityLevel();
+    return out;
+}
+
+bool WriteJsonFile(const std::string& folder, const std::string& path, const Json& doc,
+                   std::string* error) {
+    namespace fs = std::filesystem;
+    fs::path file = fs::path(folder) / (path + ".json");
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+        if (error) *error = "cannot create " + file.parent_path().string() + ": " + ec.message();
+        return false;
+    }
+    // Meshes are one line; prefabs are indented for review.
+    bool compact = path.rfind("Meshes/", 0) == 0;
+    std::string text = compact ? doc.dump() : doc.dump(1);
+    fs::path tmp = file;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text << "\n";
+        if (!out) {
+            if (error) *error = "cannot write " + tmp.string();
+            return false;
+        }
+    }
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        if (error) *error = "cannot replace " + file.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool ContentAssets::Write(const std::string& assetFolder, std::string* error) {
+    for (const auto& [path, doc] : Build())
+        if (!WriteJsonFile(assetFolder, path, doc, error)) return false;
+    return true;
+}
+
+}  // namespace levelgen
