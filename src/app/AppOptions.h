@@ -1,0 +1,34 @@
+#pragma once
+// The command line of the tumblix program.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tumblix {
+
+struct AppOptions {
+    bool headless = false;
+    float frameDt = 1.0f / 60.0f;
+    bool autoplay = false;
+    bool endless = false;
+    std::optional<int> levels;       // stop after this many cleared levels
+    std::optional<float> seconds;    // stop after this much simulated time
+    uint64_t seed = 1;
+    std::string dataDir;
+    std::map<int, std::string> abOverrides;  // slot -> drawn test-group value
+    std::string recordFile;
+    std::string replayFile;
+    std::string screenshotFile;
+    int screenshotFrame = 1;
+    bool dev = false;
+    int width = 540;
+    int height = 960;
+
+    // Parses argv. Returns an exit code when the program should stop now (0 after --help
+    // or --version, 2 after a bad argument, with the message in `message`).
+    std::optional<int> Parse(int argc, const char* const* argv, std::string& message);
+    static std::string HelpText();
+};
+
+}  // namespace tumblix

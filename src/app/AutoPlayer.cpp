@@ -1,0 +1,140 @@
+#include "app/AutoPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/CoreServices.h"
+#include "game/LevelManager.h"
+#include "game/Numbes.h"
+#include "game/PlayerObj.h"
+#include "game/RemoteConfig.h"
+#include "game/RoadPartNumberWall.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Screen.h"
+
+namespace tumblix {
+namespace {
+
+constexpr int kPointer = 1;  // a finger, not the mouse
+constexpr float kLaneStep = 0.5f;
+
+float Overlap(float lane, float radius, const AutoPlayer::Obstacle& o) {
+    float d = std::fabs(lane - o.across) - (o.halfWidth + radius);
+    if (d <= 0) return 1.0f;
+    // A near miss still counts a little, so the ball keeps a margin.
+    return d < 1.5f ? 1.0f - d / 1.5f : 0.0f;
+}
+
+}  // namespace
+
+float AutoPlayer::ChooseLane(const std::vector<Obstacle>& ahead, float current, float roadHalfWidth,
+                             float ballRadius) {
+    float edge = std::max(0.0f, roadHalfWidth - ballRadius - 0.6f);
+    float best = std::clamp(current, -edge, edge);
+    float bestScore = -1e30f;
+    for (float lane = -edge; lane <= edge + 1e-3f; lane += kLaneStep) {
+        float score = -0.03f * std::fabs(lane - current) - 0.01f * std::fabs(lane);
+        for (const Obstacle& o : ahead) {
+            float near = 1.0f / (1.0f + std::max(0.0f, o.along) / 12.0f);
+            score += o.value * near * Overlap(lane, ballRadius, o);
+        }
+        if (score > bestScore + 1e-4f) {
+            bestScore = score;
+            best = lane;
+        }
+    }
+    return best;
+}
+
+void AutoPlayer::Release() {
+    if (_held) platform::Input::InjectPointerUp(kPointer, _pointer);
+    _held = false;
+    _framesHeld = 0;
+}
+
+void AutoPlayer::Frame(platform::Scene& scene) {
+    LevelManager* level = scene.FindObjectOfType<LevelManager>();
+    PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
+    if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {
+        Release();
+        return;
+    }
+    const platform::Vec3 center = level->RoadCenter, xAxis = level->RoadXAxis,
+                         zAxis = level->RoadZAxis;
+    const float halfWidth = level->RoadWidth * 0.5f;
+    const platform::Vec3 p = player->Position();
+    const float x = player->GetXOnRoad(center, xAxis);
+    const float radius = std::max(0.3f, player->Radius());
+    const int playerNumber = player->Number();
+
+    std::vector<Obstacle> ahead;
+    auto project = [&](platform::Vec3 q, float& along, float& across) {
+        along = platform::Dot(q - p, zAxis);
+        across = platform::Dot(q - center, xAxis);
+        return along > -1.0f && along < lookAhead;
+    };
+    for (Numbes* b : scene.FindObjectsOfType<Numbes>()) {
+        float along, across;
+        if (!project(b->Position(), along, across)) continue;
+        float value = b->Number() == playerNumber ? 3.0f : -0.4f;
+        // A ball that will match after one merge is worth a detour too.
+        if (b->Number() == playerNumber * 2) value = 0.8f;
+        ahead.push_back({along, across, std::max(0.3f, b->Radius()), value});
+    }
+    for (RoadPartNumberWall* w : scene.FindObjectsOfType<RoadPartNumberWall>()) {
+        float along, across;
+        if (!project(w->transform().position(), along, across)) continue;
+        bool beat = w->CanBreak(player->logNumber);
+        // Walls span their own width; a wall we cannot beat is to be avoided at all costs.
+        float half = std::max(1.0f, w->transform().lossyScale().x * 0.5f);
+        ahead.push_back({along, across, half, beat ? 0.5f : -40.0f});
+    }
+    scene.ForEachActiveComponent([&](platform::Component& c) {
+        auto* col = dynamic_cast<platform::Collider*>(&c);
+        if (!col || col->isTrigger || !c.gameObject()->CompareTag("Trap")) return;
+        float along, across;
+        if (!project(c.transform().position(), along, across)) return;
+        float half = std::max(0.8f, c.transform().lossyScale().x * 0.5f);
+        ahead.push_back({along, across, half, -12.0f});
+    });
+
+    _lane = ChooseLane(ahead, x, halfWidth, radius);
+
+    // A drag of d screen-short-sides moves the ball about forceSensitivity ×
+    // VelocityInputScale × 0.02 × d across the road (the lateral drag settles within a step).
+    float vis = 1.6f;
+    if (CoreServices::Instance && CoreServices::Instance->RemoteConfig())
+        vis = CoreServices::Instance->RemoteConfig()->VelocityInputScale();
+    float gain = std::max(1e-4f, player->forceSensitivity * vis * 0.02f);
+    float want = std::clamp((_lane - x) * 0.35f, -0.6f, 0.6f);
+    float shortSide = static_cast<float>(std::max(1, std::min(platform::Screen::width(),
+                                                              platform::Screen::height())));
+    float dx = want / gain * shortSide;
+
+    float w = static_cast<float>(platform::Screen::width());
+    float h = static_cast<float>(platform::Screen::height());
+    if (!_held) {
+        _pointer = {w * 0.5f, h * 0.3f};
+        platform::Input::InjectPointerDown(kPointer, _pointer);
+        _held = true;
+        _framesHeld = 0;
+        return;
+    }
+    ++_framesHeld;
+    // Lift and press again before the finger runs off the screen, as a player would.
+    if (_pointer.x + dx < w * 0.05f || _pointer.x + dx > w * 0.95f) {
+        Release();
+        return;
+    }
+    // Past the drag threshold once, so the surface sees a drag and not a tap.
+    if (_framesHeld == 1) dx += dx >= 0 ? 12.0f : -12.0f;
+    if (std::fabs(dx) > 0.01f) {
+        _pointer.x += dx;
+        platform::Input::InjectPointerMove(kPointer, _pointer);
+    }
+}
+
+}  // namespace tumblix

@@ -1,0 +1,44 @@
+#pragma once
+// Plays the game through the same touch surface a finger uses: it holds a pointer down
+// and drags it sideways, never moving the ball itself. Each frame it looks at what a
+// player sees ahead on the road — number balls, walls, traps, the road's edges — picks
+// the lane across the road that is best to be in, and drags toward it.
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace platform {
+class Scene;
+}
+
+namespace tumblix {
+
+class AutoPlayer {
+public:
+    struct Obstacle {
+        float along = 0;   // distance ahead along the road
+        float across = 0;  // offset across the road from its centre
+        float halfWidth = 0;
+        float value = 0;   // > 0 worth steering into, < 0 to avoid
+    };
+
+    // Feeds this frame's drag into platform::Input.
+    void Frame(platform::Scene& scene);
+
+    // The lane offset across the road, from what lies ahead (exposed for tests).
+    static float ChooseLane(const std::vector<Obstacle>& ahead, float current, float roadHalfWidth,
+                            float ballRadius);
+
+    // How far ahead the player looks, in road units.
+    float lookAhead = 45.0f;
+
+private:
+    void Release();
+
+    bool _held = false;
+    platform::Vec2 _pointer;
+    float _lane = 0;
+    int _framesHeld = 0;
+};
+
+}  // namespace tumblix

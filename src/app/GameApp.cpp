@@ -1,0 +1,253 @@
+#include "app/GameApp.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "app/AutoPlayer.h"
+#include "app/InputRecording.h"
+#include "app/RunStats.h"
+#include "game/CoreServices.h"
+#include "game/GameRegistry.h"
+#include "game/PlayerObj.h"
+#include "game/SaveData.h"
+#include "platform/assets/Assets.h"
+#include "platform/assets/Prefab.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/FrameLoop.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/sequence/Sequences.h"
+#include "platform/tween/Tweens.h"
+
+namespace tumblix {
+namespace {
+
+constexpr const char* kGameScene = "Prefabs/GameScene";
+// A headless run with no limit of its own stops after this much simulated time.
+constexpr float kDefaultHeadlessSeconds = 300.0f;
+
+uint64_t Fnv1a(const std::string& text, uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+GameApp::GameApp(AppOptions options) : _options(std::move(options)) {}
+
+GameApp::~GameApp() { ShutDown(); }
+
+bool GameApp::StartUp(std::string& error) {
+    if (!_options.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(_options.dataDir, ec);
+        setenv("TUMBLIX_DATA_DIR", _options.dataDir.c_str(), 1);
+    }
+    platform::Random::Seed(_options.seed);
+    platform::Time::Reset();
+    platform::Time::setTimeScale(1);
+    RegisterAllGameComponents();
+
+    if (!_options.headless) {
+        std::string why;
+        _window = platform::Window::Create(_options.width, _options.height, "Tumblix", false, &why);
+        if (!_window) {
+            error = "cannot open a window: " + why + "\nrun with --headless to play without one";
+            return false;
+        }
+        platform::Input::Attach(*_window);
+        _renderer = platform::Renderer::Create(_window.get());
+        if (!_renderer) {
+            error = "cannot start the renderer\nrun with --headless to play without one";
+            return false;
+        }
+    } else {
+        _renderer = platform::Renderer::CreateHeadless(_options.width, _options.height);
+    }
+
+    platform::AudioSystem::Options audio;
+    audio.headless = _options.headless;
+    // Headless runs must repeat exactly: clip loads finish in frame order.
+    audio.threadedLoads = !_options.headless;
+    platform::AudioSystem::Start(audio);
+    platform::Assets::AddSearchPath(platform::AudioSystem::GeneratedAssetsFolder());
+
+    _scene = std::make_unique<platform::Scene>();
+    platform::Scene::SetCurrent(_scene.get());
+    _loop = std::make_unique<platform::FrameLoop>(*_scene);
+    _stats = std::make_unique<RunStats>();
+    if (_window)
+        _window->SetPauseCallback([this](bool paused) { _scene->SendApplicationPause(paused); });
+
+    using Phase = platform::FrameLoop::Phase;
+    _loop->AddHook(Phase::BeginFrame, [this] {
+        platform::Input::BeginFrame();
+        if (_window) _window->PollEvents();
+        if (_replay) _replay->Frame(_frame);
+        if (_autoPlayer) _autoPlayer->Frame(*_scene);
+        if (_recorder) {
+            std::map<int, platform::Vec2> held;
+            for (const auto& t : platform::Input::touches()) held[t.pointerId] = t.position;
+            _recorder->Frame(_frame, held);
+        }
+    });
+    _loop->AddHook(Phase::FixedStep,
+                   [] { platform::PhysicsWorld::Get().Step(platform::Time::fixedDeltaTime()); });
+    _loop->AddHook(Phase::AfterUpdate, [] { platform::Sequences::Step(); });
+    _loop->AddHook(Phase::Tweens, [] {
+        platform::Tweens::Update(platform::Time::deltaTime(), platform::Time::unscaledDeltaTime());
+    });
+    _loop->AddHook(Phase::EndOfFrame, [this] {
+        platform::AudioSystem::Frame(platform::Time::unscaledDeltaTime());
+        _renderer->Render(*_scene);
+        if (!_options.screenshotFile.empty() && _frame == _options.screenshotFrame) {
+            if (_renderer->SaveScreenshot(_options.screenshotFile))
+                platform::Log::Info("Screenshot saved: " + _options.screenshotFile);
+            else
+                platform::Log::Error("Screenshot failed (headless runs draw nothing): " +
+                                     _options.screenshotFile);
+            _screenshotTaken = true;
+        }
+        if (_window) _window->Swap();
+    });
+
+    if (!_options.replayFile.empty()) {
+        _replay = std::make_unique<InputReplay>();
+        if (!_replay->Open(_options.replayFile, error)) return false;
+    }
+    if (!_options.recordFile.empty()) {
+        _recorder = std::make_unique<InputRecorder>();
+        nlohmann::json header = {{"seed", _options.seed},
+                                 {"frameDt", _options.frameDt},
+                                 {"size", {_options.width, _options.height}}};
+        if (!_recorder->Open(_options.recordFile, header, error)) return false;
+    }
+    if (_options.autoplay) _autoPlayer = std::make_unique<AutoPlayer>();
+
+    // The hub exists before the first scene object, as on a device.
+    CoreServices::InitBeforeSceneLoad();
+    if (!platform::Prefab::Instantiate(kGameScene, nullptr, _scene.get())) {
+        error = "the game scene " + std::string(kGameScene) + " could not be loaded";
+        return false;
+    }
+    return true;
+}
+
+bool GameApp::LimitReached() const {
+    if (_window && _window->quitRequested()) return true;
+    if (_screenshotTaken) return true;
+    float simulated = platform::Time::unscaledTime();
+    if (_options.seconds && simulated >= *_options.seconds) return true;
+    if (_options.headless && !_options.seconds && !_options.levels && _options.replayFile.empty() &&
+        simulated >= kDefaultHeadlessSeconds)
+        return true;
+    if (_options.levels) {
+        int done = _options.endless ? _stats->endlessRuns() - 1
+                                    : static_cast<int>(_stats->cleared().size());
+        if (done >= *_options.levels) return true;
+    }
+    if (_replay && _options.headless && !_options.seconds && !_options.levels &&
+        _frame > _replay->lastFrame() + 600)
+        return true;
+    return false;
+}
+
+void GameApp::Frame(float dt) {
+    ++_frame;
+    _loop->RunFrame(dt);
+}
+
+int GameApp::Run() {
+    std::string error;
+    auto wallStart = std::chrono::steady_clock::now();
+    if (!StartUp(error)) {
+        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+        return 1;
+    }
+    if (_options.headless) {
+        float dt = _options.frameDt;
+        if (_replay && _replay->header().contains("frameDt"))
+            dt = _replay->header()["frameDt"].get<float>();
+        while (!LimitReached()) Frame(dt);
+    } else {
+        uint64_t last = SDL_GetPerformanceCounter();
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        while (!LimitReached()) {
+            uint64_t now = SDL_GetPerformanceCounter();
+            float dt = static_cast<float>((now - last) / freq);
+            last = now;
+            // The first frame and frames after a stall count as one target frame.
+            if (dt <= 0 || dt > 0.25f) dt = 1.0f / 60.0f;
+            Frame(dt);
+        }
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    float simulated = platform::Time::unscaledTime();
+    _summary = _stats->ToJson();
+    int best = 0;
+    if (CoreServices::Instance && CoreServices::Instance->SaveData())
+        best = CoreServices::Instance->SaveData()->bestScoreLogN;
+    _summary["bestEndlessScoreLogN"] = best;
+    _summary["frames"] = _frame;
+    _summary["simulatedSeconds"] = simulated;
+    _summary["wallSeconds"] = wall;
+    _summary["ratio"] = wall > 0 ? simulated / wall : 0.0;
+    _summary["stateHash"] = StateHash();
+    _summary["errors"] = platform::Log::Count(platform::LogType::Error) +
+                         platform::Log::Count(platform::LogType::Exception);
+    ShutDown();
+    return 0;
+}
+
+std::string GameApp::StateHash() const {
+    std::string state;
+    if (CoreServices::Instance && CoreServices::Instance->SaveData()) {
+        const SaveData& s = *CoreServices::Instance->SaveData();
+        state += std::to_string(s.level) + "/" + std::to_string(s.totalLevelCount) + "/" +
+                 std::to_string(s.bestScoreLogN) + "/" + std::to_string(s.unlockInfinity) +
+                 std::to_string(s.hasPlayInfinity);
+    }
+    if (_scene)
+        if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
+            platform::Vec3 pos = p->Position();
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "|%.4f,%.4f,%.4f", pos.x, pos.y, pos.z);
+            state += buf;
+        }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(state)));
+    return hex;
+}
+
+void GameApp::ShutDown() {
+    if (_recorder) _recorder->Close();
+    if (_scene) {
+        // Destroying the hub lets its file writer finish queued saves.
+        _scene->Clear();
+        platform::Scene::SetCurrent(nullptr);
+    }
+    _loop.reset();
+    _scene.reset();
+    platform::Sequences::Clear();
+    platform::Tweens::KillAll();
+    platform::PhysicsWorld::Get().Reset();
+    if (platform::AudioSystem::started()) platform::AudioSystem::Shutdown();
+    _renderer.reset();
+    _window.reset();
+}
+
+}  // namespace tumblix

@@ -1,0 +1,59 @@
+#pragma once
+// Start-up, the frame loop and shut-down of the game, in a window or headless.
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppOptions.h"
+
+namespace platform {
+class Window;
+class Renderer;
+class Scene;
+class FrameLoop;
+}  // namespace platform
+
+namespace tumblix {
+
+class AutoPlayer;
+class InputRecorder;
+class InputReplay;
+class RunStats;
+
+class GameApp {
+public:
+    explicit GameApp(AppOptions options);
+    ~GameApp();
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    // Runs until the window closes or a limit of the options is reached; the exit code.
+    int Run();
+
+    // After Run: what a headless run prints.
+    nlohmann::json Summary() const { return _summary; }
+
+private:
+    bool StartUp(std::string& error);
+    bool LimitReached() const;
+    void Frame(float dt);
+    void ShutDown();
+    // A hash of the saved progress and the player's position, for replay checks.
+    std::string StateHash() const;
+
+    AppOptions _options;
+    std::unique_ptr<platform::Window> _window;
+    std::unique_ptr<platform::Renderer> _renderer;
+    std::unique_ptr<platform::Scene> _scene;
+    std::unique_ptr<platform::FrameLoop> _loop;
+    std::unique_ptr<RunStats> _stats;
+    std::unique_ptr<AutoPlayer> _autoPlayer;
+    std::unique_ptr<InputRecorder> _recorder;
+    std::unique_ptr<InputReplay> _replay;
+    int _frame = 0;
+    bool _screenshotTaken = false;
+    nlohmann::json _summary;
+};
+
+}  // namespace tumblix
