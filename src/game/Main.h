@@ -1,9 +1,36 @@
 #pragma once
 // The controller of the game scene: loads levels, runs the game loop, the level-complete
 // sequence and the endless-mode flow.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/GameCameraRig.h"
+#include "game/LevelTable.h"
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Math.h"
+#include "platform/core/MeshData.h"
+#include "platform/sequence/CoSequence.h"
+#include "platform/sequence/SequenceHandle.h"
+
+namespace platform {
+class Button;
+class Label;
+class Material;
+class ParticleSystem;
+}  // namespace platform
 
 namespace tumblix {
+
+class InputHandlerRect;
+class LevelCompleteAnimation;
+class LevelManager;
+class PlayerObj;
+class PowerGauge;
+class VibrationToggle;
 
 class Main : public platform::ComponentT<Main> {
 public:
@@ -11,6 +38,138 @@ public:
 
     // True while the endless mode is active; written only by SetInfinityMode.
     static bool infinityMode;
+    // Development builds set this to let ProcessDebugKey read the keyboard each frame.
+    static bool debugKeysEnabled;
+
+    static constexpr platform::Color _normalSeaColor{0.6367924f, 0.8860948f, 1, 1};
+    static constexpr platform::Color _normalFogColor{0, 0.7947835f, 0.9339623f, 1};
+    static constexpr platform::Color _infinitySeaColor{0.7137255f, 0.6705883f, 1, 1};
+    static constexpr platform::Color _infinityFogColor{0.6668622f, 0.5707547f, 1, 1};
+    static constexpr const char* kInfinityLevelPath = "Prefabs/Levels/InfinityLevel";
+    static constexpr const char* kLevelFolder = "Prefabs/Levels/";
+    static constexpr int kLevelLoadAttempts = 10;
+
+    // Scene-assigned objects and tuning.
+    platform::GameObject* _levelComplete = nullptr;
+    platform::Label* _levelText = nullptr;
+    InputHandlerRect* _input = nullptr;
+    platform::ParticleSystem* _goalEffect = nullptr;
+    VibrationToggle* _vibrationToggle = nullptr;
+    platform::Button* _nextDebugButton = nullptr;
+    platform::Button* _prevDebugButton = nullptr;
+    LevelCompleteAnimation* _levelCompleteAnimation = nullptr;
+    std::vector<platform::GameObject*> _ballMeshObjects;
+    PowerGauge* _powerGauge = nullptr;
+    int _interstitialIntervalForInfinity = 15;
+    platform::GameObject* _infinityModeButton = nullptr;
+    platform::GameObject* _infinityModeButtonBadge = nullptr;
+    platform::GameObject* _normalModeUi = nullptr;
+    platform::GameObject* _infinityModeUi = nullptr;
+    platform::Label* _bestScoreText = nullptr;
+    platform::GameObject* _introAnim = nullptr;
+    platform::GameObject* _unlockDialog = nullptr;
+    platform::Button* _enterInfinity = nullptr;
+    platform::Button* _skipInfinity = nullptr;
+    // The scene's own controls: retry the level, leave the endless mode.
+    platform::Button* _retryButton = nullptr;
+    platform::Button* _normalModeButton = nullptr;
+    // Shown instead of a level when none can be loaded.
+    platform::Label* _messageText = nullptr;
+
+    // Camera, sea tiles and their tuning (listed under Main's field names).
+    GameCameraRig& cameraRig() { return _rig; }
+
+    InputHandlerRect* input() const { return _input; }
+    int level() const { return _level; }
+    int failureCount() const { return _failureCount; }
+    bool toMinor() const { return _toMinor; }
+    int bestScoreLogN() const { return _bestScoreLogN; }
+    float interstitialTimer() const { return _interstitialTimer; }
+    void SetInterstitialTimer(float seconds) { _interstitialTimer = seconds; }
+    const std::optional<LevelTable>& levelTable() const { return _levelTable; }
+    LevelManager* levelManager() const { return _levelManager; }
+    // The current level object; null when none could be loaded.
+    platform::GameObject* levelObject() const { return _levelObject.Get(); }
+    bool sequenceRunning() const { return _sequence.running(); }
+    const std::map<std::string, std::shared_ptr<platform::Material>>& materials() const {
+        return _materials;
+    }
+    const std::vector<std::shared_ptr<platform::MeshData>>& ballMeshes() const {
+        return _ballMeshes;
+    }
+    bool started() const { return _started; }
+
+    void Reflect(platform::FieldVisitor& v) override;
+    int UpdateOrder() const override { return 200; }
+    void Update() override;
+    void FixedUpdate() override;
+    void OnDestroy() override;
+
+    // Scene start; the first frame runs it when nobody did.
+    void Start();
+    void ManualUpdate(float deltaTime);
+    void ManualFixedUpdate(float fixedDeltaTime);
+
+    void StartLevel();
+    void Reset();
+    void LevelReload() { Reset(); }
+    void InstantiateLevel();
+    void CompleteLevel();
+    void SetInfinityMode(bool isInfinityMode);
+    void SwitchInfinityMode(bool isInfinityMode);
+    bool TryApplyAbTest();
+    void ApplyRemoteConfig();
+    void LoadOverrideMaterials();
+    void EnablePostProcess(bool on);
+    void TryPlayBgm();
+    void ProcessDebugKey();
+
+    platform::CoSequence CoCompleteLevel();
+    platform::CoSequence CoRestartOnInfinity();
+    platform::CoSequence CoInfinityIntroAnimation();
+
+    void OnEnterInfinity();
+    void OnSkipInfinity();
+
+private:
+    // The rig's tuning travels with a copy of Main; its controller is made at scene start.
+    struct RigHolder : GameCameraRig {
+        RigHolder() = default;
+        RigHolder(const RigHolder& o);
+        RigHolder& operator=(const RigHolder&) = delete;
+    };
+
+    PlayerObj* Player() const;
+    // Scene start ran and the hub with its records exists.
+    bool Ready() const;
+    void UpdateCamera(PlayerObj& player, float deltaTime, bool newLevel);
+    // Numbered levels: the unlock offer and the endless-mode button; true when the dialog opened.
+    bool UnlockCheck();
+    void UpdateBestScore(PlayerObj& player);
+    void ShowMessage(const std::string& text);
+    void HideMessage();
+    void WireSceneControls();
+
+    RigHolder _rig;
+    bool _started = false;
+    int _level = 0;
+    std::optional<LevelTable> _levelTable;
+    LevelManager* _levelManager = nullptr;
+    platform::ObjectHandle _levelObject;
+    platform::SequenceHandle _sequence;
+    platform::SequenceHandle _introSequence;
+    int _failureCount = 0;
+    bool _toMinor = false;
+    int _bestScoreLogN = 0;
+    float _interstitialTimer = 0;
+    int _levelToUnlockInfinity = 5;
+    std::map<std::string, std::shared_ptr<platform::Material>> _materials;
+    std::vector<std::shared_ptr<platform::MeshData>> _ballMeshes;
+    std::shared_ptr<platform::Material> _seaMaterial;
+    std::string _bgmName;
+    bool _abTestApplied = false;
+    int _enterListener = 0;
+    int _skipListener = 0;
 };
 
 }  // namespace tumblix
