@@ -6,6 +6,7 @@ namespace vantu {
 
 class AdKeysManual : public AdKeys {
 public:
+    AdKeysManual() = default;
     AdKeysManual(std::string mediationSdkKey, std::string interstitialAdUnitId,
                  std::string rewardedAdUnitId, std::string bannerAdUnitId,
                  std::string installTrackerApiKey)

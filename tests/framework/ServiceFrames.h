@@ -2,6 +2,7 @@
 // Runs frames of a scene with the sequence runner, as the app's loop does.
 #include "platform/core/FrameLoop.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/sequence/Sequences.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/ServiceSettings.h"
@@ -15,6 +16,8 @@ struct ServiceFrames {
     ServiceFrames() {
         platform::Scene::SetCurrent(&scene);
         platform::Sequences::Clear();
+        // Each loop counts real time from 0; waits made before the first frame use it.
+        platform::Time::Reset();
         platform::ServiceSettings::Reload();
         platform::AdNetwork::Reset();
         platform::VibrationDevice::Reset();
