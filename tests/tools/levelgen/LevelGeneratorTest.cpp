@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "levelgen/ContentAssets.h"
+#include "levelgen/LevelGenerator.h"
+
+namespace levelgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+Json Recipe(const std::string& sections, const std::string& extra = "") {
+    return Json::parse(R"({ "name": "T", "seed": 3)" + extra + R"(, "sections": )" + sections +
+                       "}");
+}
+
+const char* kGood = R"([ { "length": 48 },
+    { "length": 96, "turn": 30, "balls": { "pattern": "ladder", "count": 3 } },
+    { "length": 48, "turn": -30, "wall": 0 },
+    { "length": 8, "gap": true },
+    { "length": 64, "traps": 2, "balls": "pairs" },
+    { "length": 32, "pole": "left" },
+    { "length": 64, "bars": 1, "width": 10 } ])";
+
+TEST(LevelGenerator, BuildsARoadEndingAtTheGoalOnXZero) {
+    LevelResult r = LevelGenerator::Generate(Recipe(kGood));
+    ASSERT_TRUE(r.ok) << r.errors.front();
+    const Json& level = r.prefab;
+    EXPECT_EQ(level["components"][0]["type"], "LevelManager");
+    const Json* road = nullptr;
+    const Json* goal = nullptr;
+    int balls = 0;
+    for (const Json& c : level["children"]) {
+        if (c["name"] == "Road") road = &c;
+        if (c["name"] == "Goal") goal = &c;
+        if (c["name"] == "Balls") balls = static_cast<int>(c["children"].size());
+    }
+    ASSERT_TRUE(road && goal);
+    const Json& points = (*road)["children"][0]["children"];
+    ASSERT_GE(points.size(), 2u);
+    int ends = 0;
+    for (const Json& p : points) ends += p["components"][0].value("isEnd", false) ? 1 : 0;
+    EXPECT_EQ(ends, 2);  // one gap, one pole bridge
+    const Json& last = points.back()["transform"]["position"];
+    const Json& before = points[points.size() - 2]["transform"]["position"];
+    EXPECT_EQ(last[0].get<double>(), 0);
+    EXPECT_EQ(before[0].get<double>(), 0);
+    EXPECT_GT(last[2].get<double>(), before[2].get<double>());
+    EXPECT_EQ((*goal)["transform"]["position"][0].get<double>(), 0);
+    EXPECT_GT((*goal)["transform"]["position"][2].get<double>(), last[2].get<double>());
+    EXPECT_EQ(balls, r.stats.balls);
+    EXPECT_EQ(r.stats.walls, 1);
+    EXPECT_EQ(r.stats.poles, 1);
+    EXPECT_GT(r.stats.traps, 0);
+    // The wall asks for what the ladder gives: 2 -> 16.
+    ASSERT_EQ(r.stats.wallLogNumbers.size(), 1u);
+    EXPECT_EQ(r.stats.wallLogNumbers[0], 4);
+}
+
+TEST(LevelGenerator, SameRecipeAndSeedGiveTheSameLevel) {
+    Json recipe = Recipe(kGood);
+    EXPECT_EQ(LevelGenerator::Generate(recipe).prefab.dump(),
+              LevelGenerator::Generate(recipe).prefab.dump());
+    EXPECT_NE(LevelGenerator::Generate(recipe, 4).prefab.dump(),
+              LevelGenerator::Generate(recipe, 5).prefab.dump());
+}
+
+struct BadRecipe {
+    const char* what;
+    std::string sections;
+    std::string extra;
+    const char* message;
+};
+
+TEST(LevelGenerator, RefusesBadRecipesWithTheirReason) {
+    const BadRecipe cases[] = {
+        {"no sections", "[]", "", "not two road points"},
+        {"turns that do not cancel", R"([{"length": 48, "turn": 30}])", "", "turns add up to 30"},
+        {"road too narrow", R"([{"length": 48, "width": 6}])", "", "outside 9 to 20"},
+        {"road too wide", "[{\"length\": 48}]", R"(, "width": 24)", "outside 9 to 20"},
+        {"wall no ball reaches",
+         R"([{"length": 80, "balls": "ladder"}, {"length": 40, "wall": {"number": 64}}])", "",
+         "wall of 64 cannot be beaten: the balls before it reach at most 16"},
+        {"gap too long", R"([{"length": 48}, {"length": 20, "gap": true}, {"length": 48}])", "",
+         "cannot be jumped"},
+        {"gap at the start", R"([{"length": 6, "gap": true}, {"length": 48}])", "",
+         "must follow a road section"},
+        {"two gaps in a row",
+         R"([{"length": 48}, {"length": 6, "gap": true}, {"length": 6, "gap": true}, {"length": 48}])",
+         "", "must follow a road section"},
+        {"road into the sea", R"([{"length": 96, "climb": -20}])", "", "road sinks"},
+        {"too long for one mesh", R"([{"length": 6000}])", "", "16-bit mesh"},
+        {"unknown pattern", R"([{"length": 48, "balls": "spiral"}])", "", "must name a pattern"},
+        {"wall not a power of two", R"([{"length": 48, "wall": {"number": 12}}])", "",
+         "power of two"},
+        {"typo in a key", R"([{"lenght": 48}])", "", "unknown key \"lenght\""},
+    };
+    for (const BadRecipe& c : cases) {
+        LevelResult r = LevelGenerator::Generate(Recipe(c.sections, c.extra));
+        EXPECT_FALSE(r.ok) << c.what;
+        std::string all;
+        for (const std::string& e : r.errors) all += e + "\n";
+        EXPECT_NE(all.find(c.message), std::string::npos) << c.what << ": " << all;
+    }
+    LevelResult unnamed =
+        LevelGenerator::Generate(Json::parse(R"({"sections": [{"length": 48}]})"));
+    EXPECT_FALSE(unnamed.ok);
+    LevelResult badName =
+        LevelGenerator::Generate(Json::parse(R"({"name": "../x", "sections": [{"length": 48}]})"));
+    ASSERT_FALSE(badName.ok);
+    EXPECT_NE(badName.errors[0].find("may hold only"), std::string::npos);
+}
+
+Json ReadJson(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return Json::parse(s.str(), nullptr, false);
+}
+
+const fs::path kAssets = TUMBLIX_SOURCE_ASSETS;
+
+// The committed levels and content are what the generator makes now; a change to the
+// generator or a recipe needs `levelgen --content` and `levelgen recipes/*.json` again.
+TEST(LevelGenerator, CommittedLevelsMatchTheirRecipes) {
+    fs::path recipes = kAssets.parent_path() / "tools" / "levelgen" / "recipes";
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(recipes)) {
+        Json recipe = ReadJson(e.path());
+        ASSERT_FALSE(recipe.is_discarded()) << e.path();
+        LevelResult r = LevelGenerator::Generate(recipe);
+        ASSERT_TRUE(r.ok) << e.path() << ": " << r.errors.front();
+        std::string name = r.prefab["name"].get<std::string>();
+        Json committed = ReadJson(kAssets / "Prefabs" / "Levels" / (name + ".json"));
+        EXPECT_TRUE(Json::parse(r.prefab.dump()) == committed) << name << " is stale";
+        ++n;
+    }
+    EXPECT_GE(n, 30);
+}
+
+TEST(LevelGenerator, CommittedContentIsCurrent) {
+    for (const auto& [path, doc] : ContentAssets::Build()) {
+        Json committed = ReadJson(kAssets / (path + ".json"));
+        EXPECT_TRUE(Json::parse(doc.dump()) == committed) << path << " is stale";
+    }
+}
+
+}  // namespace
+}  // namespace levelgen
