@@ -16,10 +16,10 @@ using platform::Vec3;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kPointStep = 8;    // road units between control points
-constexpr float kStartHeight = 14; // road height at the start, above the sea at -3
-constexpr float kMinHeight = 1;    // the road never comes closer to the sea than this
-constexpr float kApproach = 48;    // straight run into the goal along +z at x = 0
+constexpr float kPointStep = 8;     // road units between control points
+constexpr float kStartHeight = 14;  // road height at the start, above the sea at -3
+constexpr float kMinHeight = 1;     // the road never comes closer to the sea than this
+constexpr float kApproach = 48;     // straight run into the goal along +z at x = 0
 constexpr float kMaxGap = 10;
 constexpr float kMaxPole = 48;
 constexpr float kEffectiveGravity = 29.81f;  // world gravity plus the player's constant force
