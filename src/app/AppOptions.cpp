@@ -35,7 +35,7 @@ std::string AppOptions::HelpText() {
            "  --headless          no window and no audio device; fixed frame time\n"
            "  --frame-dt S        frame time of a headless run in seconds (default 1/60)\n"
            "  --autoplay          the built-in autoplayer steers\n"
-           "  --endless           start in the endless mode (once it is unlocked, or with --dev)\n"
+           "  --endless           start in the endless mode (unlocking it)\n"
            "  --levels N          stop after N cleared levels\n"
            "  --seconds S         stop after S simulated seconds\n"
            "  --seed N            seed of the random generator (default 1)\n"
@@ -47,6 +47,8 @@ std::string AppOptions::HelpText() {
            "  --screenshot FILE   save a PNG of frame N (see --at-frame) and quit\n"
            "  --at-frame N        the frame of --screenshot (default 1)\n"
            "  --size WxH          window size (default 540x960)\n"
+           "  --service NAME=VAL  a setting of the service stand-ins (adFillRate=0.5,\n"
+           "                      reachable=false, adCountdown=2, ...); repeatable\n"
            "  --dev               development keys (arrows change level, space pauses, M merges)\n"
            "  --version           print the version\n"
            "  --help              this text\n"
@@ -109,6 +111,10 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
                 eq + 1 >= v.size())
                 return bad("--ab takes SLOT=TEXT with a slot from 0 to 63");
             abOverrides[static_cast<int>(slot)] = v.substr(eq + 1);
+        } else if (a == "--service") {
+            if (!need(v) || v.find('=') == std::string::npos || v[0] == '=')
+                return bad("--service takes NAME=VALUE");
+            serviceSettings.push_back(v);
         } else if (a == "--record") {
             if (!need(recordFile) || recordFile.empty()) return bad("--record takes a file");
         } else if (a == "--replay") {

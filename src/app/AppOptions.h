@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tumblix {
 
@@ -17,6 +18,7 @@ struct AppOptions {
     uint64_t seed = 1;
     std::string dataDir;
     std::map<int, std::string> abOverrides;  // slot -> drawn test-group value
+    std::vector<std::string> serviceSettings;  // "name=value" for the service stand-ins
     std::string recordFile;
     std::string replayFile;
     std::string screenshotFile;

@@ -5,6 +5,7 @@
 
 #include "game/CoreServices.h"
 #include "game/LevelManager.h"
+#include "game/Main.h"
 #include "game/Numbes.h"
 #include "game/PlayerObj.h"
 #include "game/RemoteConfig.h"
@@ -14,6 +15,8 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 
 namespace tumblix {
 namespace {
@@ -55,7 +58,34 @@ void AutoPlayer::Release() {
     _framesHeld = 0;
 }
 
+void AutoPlayer::Tap(platform::Vec2 at) {
+    constexpr int kTapPointer = 2;
+    platform::Input::InjectPointerDown(kTapPointer, at);
+    platform::Input::InjectPointerUp(kTapPointer, at);
+}
+
+bool AutoPlayer::HandleDialogs(platform::Scene& scene) {
+    Main* main = scene.FindObjectOfType<Main>();
+    if (!main || !main->_unlockDialog || !main->_unlockDialog->activeInHierarchy()) return false;
+    Release();
+    if (_tapCooldown > 0) {
+        --_tapCooldown;
+        return true;
+    }
+    platform::Button* button = preferEndless ? main->_enterInfinity : main->_skipInfinity;
+    if (!button) return true;
+    auto* rect = button->gameObject()->GetComponent<platform::RectTransform>();
+    if (!rect) return true;
+    platform::Vec2 c[4];
+    rect->GetScreenCorners(c);
+    Tap((c[0] + c[2]) * 0.5f);
+    // A player looks before tapping again.
+    _tapCooldown = 30;
+    return true;
+}
+
 void AutoPlayer::Frame(platform::Scene& scene) {
+    if (HandleDialogs(scene)) return;
     LevelManager* level = scene.FindObjectOfType<LevelManager>();
     PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
     if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {

@@ -25,6 +25,9 @@ public:
     // Feeds this frame's drag into platform::Input.
     void Frame(platform::Scene& scene);
 
+    // With the unlock offer open: tap "enter" for the endless mode, else "skip".
+    bool preferEndless = false;
+
     // The lane offset across the road, from what lies ahead (exposed for tests).
     static float ChooseLane(const std::vector<Obstacle>& ahead, float current, float roadHalfWidth,
                             float ballRadius);
@@ -34,11 +37,15 @@ public:
 
 private:
     void Release();
+    // Taps a button of an open dialog; true while a dialog is being handled.
+    bool HandleDialogs(platform::Scene& scene);
+    void Tap(platform::Vec2 at);
 
     bool _held = false;
     platform::Vec2 _pointer;
     float _lane = 0;
     int _framesHeld = 0;
+    int _tapCooldown = 0;
 };
 
 }  // namespace tumblix

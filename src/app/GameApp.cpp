@@ -13,6 +13,7 @@
 #include "app/RunStats.h"
 #include "game/CoreServices.h"
 #include "game/GameRegistry.h"
+#include "game/Main.h"
 #include "game/PlayerObj.h"
 #include "game/SaveData.h"
 #include "platform/assets/Assets.h"
@@ -27,6 +28,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/sequence/Sequences.h"
 #include "platform/tween/Tweens.h"
 
@@ -56,6 +58,17 @@ bool GameApp::StartUp(std::string& error) {
         std::error_code ec;
         std::filesystem::create_directories(_options.dataDir, ec);
         setenv("TUMBLIX_DATA_DIR", _options.dataDir.c_str(), 1);
+    }
+    platform::ServiceSettings::Reload();
+    for (const std::string& a : _options.serviceSettings)
+        if (!platform::ServiceSettings::Get().Apply(a)) {
+            error = "bad --service setting " + a;
+            return false;
+        }
+    if (_options.autoplay) {
+        // Nobody is there to press an ad's close button or a dialog's "Not now".
+        platform::ServiceSettings::Get().Apply("adAutoClose=true");
+        platform::ServiceSettings::Get().Apply("reviewAutoClose=true");
     }
     platform::Random::Seed(_options.seed);
     platform::Time::Reset();
@@ -136,7 +149,11 @@ bool GameApp::StartUp(std::string& error) {
                                  {"size", {_options.width, _options.height}}};
         if (!_recorder->Open(_options.recordFile, header, error)) return false;
     }
-    if (_options.autoplay) _autoPlayer = std::make_unique<AutoPlayer>();
+    if (_options.autoplay) {
+        _autoPlayer = std::make_unique<AutoPlayer>();
+        _autoPlayer->preferEndless = _options.endless;
+    }
+    Main::debugKeysEnabled = _options.dev;
 
     // The hub exists before the first scene object, as on a device.
     CoreServices::InitBeforeSceneLoad();
@@ -169,6 +186,21 @@ bool GameApp::LimitReached() const {
 void GameApp::Frame(float dt) {
     ++_frame;
     _loop->RunFrame(dt);
+    if (_options.endless && !_endlessEntered) EnterEndless();
+}
+
+void GameApp::EnterEndless() {
+    Main* main = _scene->FindObjectOfType<Main>();
+    if (!main || !main->started() || !CoreServices::Instance || !CoreServices::Instance->SaveData())
+        return;
+    // Asked for on the command line: open the mode as the unlock would.
+    SaveData& save = *CoreServices::Instance->SaveData();
+    if (!save.unlockInfinity) {
+        save.unlockInfinity = true;
+        save.Save();
+    }
+    if (!Main::infinityMode) main->SwitchInfinityMode(true);
+    _endlessEntered = Main::infinityMode;
 }
 
 int GameApp::Run() {

@@ -39,6 +39,7 @@ private:
     bool LimitReached() const;
     void Frame(float dt);
     void ShutDown();
+    void EnterEndless();
     // A hash of the saved progress and the player's position, for replay checks.
     std::string StateHash() const;
 
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<InputReplay> _replay;
     int _frame = 0;
     bool _screenshotTaken = false;
+    bool _endlessEntered = false;
     nlohmann::json _summary;
 };
 
