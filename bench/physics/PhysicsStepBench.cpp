@@ -103,6 +103,11 @@ Stats Bare() {
         b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     }
     Stats s = Measure([&] { world.stepSimulation(0.02f, 0, 0.02f); });
+    int asleep = 0, bodies = 0;
+    for (auto& o : objects)
+        if (auto* b = btRigidBody::upcast(o.get()); b && b->getInvMass() > 0)
+            ++bodies, asleep += !b->isActive();
+    std::printf("bare:       %d of %d bodies asleep\n", asleep, bodies);
     for (auto& o : objects) world.removeCollisionObject(o.get());
     return s;
 }

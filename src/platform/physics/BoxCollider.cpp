@@ -1,3 +1,8 @@
+// GCC 12 at -O3 reports a false maybe-uninitialized in btBoxShape's inline getPlane, which
+// this file instantiates by deriving from it; the pragma must come before Bullet's headers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "platform/physics/BoxCollider.h"
 
 #include <cmath>

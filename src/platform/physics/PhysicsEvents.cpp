@@ -15,20 +15,9 @@ namespace {
 // Solid pairs count as touching within this gap, like a contact offset; triggers need overlap.
 constexpr float kTouchGap = 0.01f;
 
-struct RawPoint {
-    uint32_t a, b;
-    bool trigger, awake;
-    int manifold, index;
-    Vec3 point;
-    Vec3 normalToA;  // from b towards a
-    float separation;
-};
-
-struct Event {
-    enum Kind { Enter, Stay, Exit } kind;
-    PairState pair;
-    size_t begin = 0, end = 0;  // points in the raw list
-};
+using Point = ContactScratch::Point;
+using Run = ContactScratch::Run;
+using Event = ContactScratch::Event;
 
 ColliderEntry* ColliderOf(const btCollisionObject* o, int index) {
     auto* info = static_cast<const ProxyInfo*>(o->getUserPointer());
@@ -40,9 +29,9 @@ ColliderEntry* ColliderOf(const btCollisionObject* o, int index) {
     return index >= 0 && index < int(b->solids.size()) ? b->solids[index] : nullptr;
 }
 
-bool IsPhysicsComponent(const Component* c) {
-    return dynamic_cast<const Collider*>(c) || dynamic_cast<const RigidBody*>(c) ||
-           dynamic_cast<const ConstantForce*>(c);
+bool IsCompound(const btCollisionObject* o) {
+    auto* info = static_cast<const ProxyInfo*>(o->getUserPointer());
+    return info && info->body && info->body->isCompound;
 }
 
 Vec3 VelocityAt(const BodyEntry* b, Vec3 p) {
@@ -50,101 +39,132 @@ Vec3 VelocityAt(const BodyEntry* b, Vec3 p) {
     return b->preVelocity + Cross(b->preAngularVelocity, p - b->prePosition);
 }
 
+bool RunBefore(const Run& x, const Run& y) {
+    if (x.pair.a != y.pair.a) return x.pair.a < y.pair.a;
+    if (x.pair.b != y.pair.b) return x.pair.b < y.pair.b;
+    if (x.manifold != y.manifold) return x.manifold < y.manifold;
+    return x.begin < y.begin;
+}
+
 }  // namespace
 
 void PhysicsWorldImpl::DispatchEvents() {
-    std::vector<RawPoint> raw;
+    ContactScratch& s = scratch;
+    s.points.clear();
+    s.runs.clear();
     int manifolds = dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         int n = m->getNumContacts();
         if (n == 0) continue;
-        bool awake = m->getBody0()->isActive() || m->getBody1()->isActive();
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        bool awake = o0->isActive() || o1->isActive();
+        // Only a compound body's points can name different colliders of one object.
+        bool perPoint = IsCompound(o0) || IsCompound(o1);
+        ColliderEntry* c0 = perPoint ? nullptr : ColliderOf(o0, -1);
+        ColliderEntry* c1 = perPoint ? nullptr : ColliderOf(o1, -1);
+        if (!perPoint && (!c0 || !c1 || c0 == c1)) continue;
+        Run* run = nullptr;
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
-            ColliderEntry* c0 = ColliderOf(m->getBody0(), pt.m_index0);
-            ColliderEntry* c1 = ColliderOf(m->getBody1(), pt.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
+            if (perPoint) {
+                c0 = ColliderOf(o0, pt.m_index0);
+                c1 = ColliderOf(o1, pt.m_index1);
+                if (!c0 || !c1 || c0 == c1) continue;
+            }
             bool trigger = c0->trigger || c1->trigger;
             float d = pt.getDistance();
             if (trigger ? d > 0 : d > kTouchGap) continue;
             bool swapped = c0->serial > c1->serial;
+            ColliderEntry* a = swapped ? c1 : c0;
+            ColliderEntry* b = swapped ? c0 : c1;
+            if (!run || run->a != a || run->b != b) {
+                s.runs.push_back({{a->serial, b->serial, trigger},
+                                  i,
+                                  uint32_t(s.points.size()),
+                                  uint32_t(s.points.size()),
+                                  a,
+                                  b,
+                                  awake});
+                run = &s.runs.back();
+            }
             Vec3 n1to0 = FromBt(pt.m_normalWorldOnB);
-            RawPoint r;
-            r.a = swapped ? c1->serial : c0->serial;
-            r.b = swapped ? c0->serial : c1->serial;
-            r.trigger = trigger;
-            r.awake = awake;
-            r.manifold = i;
-            r.index = j;
-            r.point = FromBt((pt.m_positionWorldOnA + pt.m_positionWorldOnB) * 0.5f);
-            r.normalToA = swapped ? -n1to0 : n1to0;
-            r.separation = d;
-            raw.push_back(r);
+            s.points.push_back({FromBt((pt.m_positionWorldOnA + pt.m_positionWorldOnB) * 0.5f),
+                                swapped ? -n1to0 : n1to0, d});
+            run->end = uint32_t(s.points.size());
         }
     }
-    std::sort(raw.begin(), raw.end(), [](const RawPoint& x, const RawPoint& y) {
-        if (x.a != y.a) return x.a < y.a;
-        if (x.b != y.b) return x.b < y.b;
-        if (x.manifold != y.manifold) return x.manifold < y.manifold;
-        return x.index < y.index;
-    });
+    std::sort(s.runs.begin(), s.runs.end(), RunBefore);
 
     // Touching pairs now, then the difference to the last step.
-    std::vector<Event> current;
-    for (size_t i = 0; i < raw.size();) {
+    s.current.clear();
+    for (size_t i = 0; i < s.runs.size();) {
         size_t j = i;
         bool awake = false;
-        while (j < raw.size() && raw[j].a == raw[i].a && raw[j].b == raw[i].b)
-            awake |= raw[j++].awake;
-        Event e;
-        e.kind = awake ? Event::Stay : Event::Exit;  // Exit marks "asleep" until merged
-        e.pair = {raw[i].a, raw[i].b, raw[i].trigger};
-        e.begin = i;
-        e.end = j;
-        current.push_back(e);
+        while (j < s.runs.size() && s.runs[j].pair.a == s.runs[i].pair.a &&
+               s.runs[j].pair.b == s.runs[i].pair.b)
+            awake |= s.runs[j++].awake;
+        // Stay marks a pair with a body awake; Exit one that sleeps, until merged below.
+        s.current.push_back({awake ? Event::Stay : Event::Exit, s.runs[i].pair, uint32_t(i),
+                             uint32_t(j), s.runs[i].a, s.runs[i].b});
         i = j;
     }
-    std::vector<PairState> previous;
-    previous.swap(pairs);
-    pairs.reserve(current.size());
-    for (const Event& e : current) pairs.push_back(e.pair);
+    s.previous.swap(pairs);
+    pairs.clear();
+    for (const Event& e : s.current) pairs.push_back(e.pair);
 
-    std::vector<Event> events;
+    s.events.clear();
     size_t p = 0, c = 0;
+    const std::vector<PairState>& previous = s.previous;
+    const std::vector<Event>& current = s.current;
     while (p < previous.size() || c < current.size()) {
         if (c == current.size() || (p < previous.size() && previous[p] < current[c].pair)) {
             Event e;
             e.kind = Event::Exit;
             e.pair = previous[p++];
-            events.push_back(e);
+            s.events.push_back(e);
         } else if (p == previous.size() || current[c].pair < previous[p]) {
             Event e = current[c++];
             e.kind = Event::Enter;
-            events.push_back(e);
+            s.events.push_back(e);
         } else {
-            Event e = current[c++];
+            const Event& e = current[c++];
             ++p;
             // Resting pairs whose bodies sleep report no stay; triggers have no stay.
-            if (e.kind == Event::Stay && !e.pair.trigger) events.push_back(e);
+            if (e.kind == Event::Stay && !e.pair.trigger) s.events.push_back(e);
         }
     }
+    if (s.events.empty()) return;
 
-    auto alive = [&](uint32_t serial) -> ColliderEntry* {
-        auto it = colliders.find(serial);
-        if (it == colliders.end()) return nullptr;
-        Collider* col = it->second->collider;
-        return col->IsActiveAndEnabled() ? it->second.get() : nullptr;
+    // Entries found above stay valid until a callback removes a collider; after that they
+    // are looked up again by serial.
+    const uint64_t removals = colliderRemovals;
+    auto alive = [&](uint32_t serial, ColliderEntry* found) -> ColliderEntry* {
+        if (!found || removals != colliderRemovals) {
+            auto it = colliders.find(serial);
+            found = it == colliders.end() ? nullptr : it->second.get();
+        }
+        return found && found->collider->IsActiveAndEnabled() ? found : nullptr;
+    };
+    auto isPhysics = [&](const Component* comp) {
+        auto [it, added] = s.physicsTypes.try_emplace(&typeid(*comp), false);
+        if (added)
+            it->second = dynamic_cast<const Collider*>(comp) ||
+                         dynamic_cast<const RigidBody*>(comp) ||
+                         dynamic_cast<const ConstantForce*>(comp);
+        return it->second;
     };
 
-    for (const Event& ev : events) {
+    Collision collision;
+    for (size_t evIndex = 0; evIndex < s.events.size(); ++evIndex) {
+        const Event& ev = s.events[evIndex];
         for (int side = 0; side < 2; ++side) {
             uint32_t self = side == 0 ? ev.pair.a : ev.pair.b;
             uint32_t other = side == 0 ? ev.pair.b : ev.pair.a;
-            ColliderEntry* me = alive(self);
-            ColliderEntry* them = alive(other);
+            ColliderEntry* me = alive(self, side == 0 ? ev.a : ev.b);
+            ColliderEntry* them = alive(other, side == 0 ? ev.b : ev.a);
             if (!me || !them) break;
-            Collision collision;
             bool built = false;
             auto build = [&] {
                 if (built) return;
@@ -152,12 +172,16 @@ void PhysicsWorldImpl::DispatchEvents() {
                 collision.collider = them->collider;
                 collision.gameObject = them->collider->gameObject();
                 collision.rigidbody = them->body ? them->body->rb : nullptr;
+                collision.relativeVelocity = {};
+                collision.contacts.clear();
                 float sign = side == 0 ? 1.0f : -1.0f;
-                for (size_t k = ev.begin; k < ev.end; ++k)
-                    collision.contacts.push_back(
-                        {raw[k].point, raw[k].normalToA * sign, raw[k].separation});
-                if (ev.begin < ev.end) {
-                    Vec3 at = raw[ev.begin].point;
+                for (uint32_t r = ev.runBegin; r < ev.runEnd; ++r)
+                    for (uint32_t k = s.runs[r].begin; k < s.runs[r].end; ++k)
+                        collision.contacts.push_back({s.points[k].point,
+                                                      s.points[k].normalToA * sign,
+                                                      s.points[k].separation});
+                if (!collision.contacts.empty()) {
+                    Vec3 at = collision.contacts[0].point;
                     collision.relativeVelocity =
                         VelocityAt(them->body, at) - VelocityAt(me->body, at);
                 }
@@ -170,7 +194,7 @@ void PhysicsWorldImpl::DispatchEvents() {
                 int id = target->id();
                 for (size_t k = 0; k < target->components().size(); ++k) {
                     Component* comp = target->components()[k].get();
-                    if (!comp->enabled() || IsPhysicsComponent(comp)) continue;
+                    if (!comp->enabled() || isPhysics(comp)) continue;
                     try {
                         if (ev.pair.trigger) {
                             if (ev.kind == Event::Enter) comp->OnTriggerEnter(them->collider);
@@ -185,8 +209,8 @@ void PhysicsWorldImpl::DispatchEvents() {
                         Log::Exception(e, target->name + " physics callback");
                     }
                     // The callback may have switched off either side or destroyed the object.
-                    me = alive(self);
-                    them = alive(other);
+                    me = alive(self, me);
+                    them = alive(other, them);
                     if (!me || !them || GameObject::FindById(id) != target) break;
                 }
                 if (!me || !them) break;

@@ -167,6 +167,7 @@ void PhysicsWorldImpl::RemoveCollider(Collider* c) {
     DropPairs(e->serial);
     colliderByPtr.erase(it);
     colliders.erase(e->serial);
+    ++colliderRemovals;
 }
 
 void PhysicsWorldImpl::Attach(ColliderEntry& e) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -81,6 +82,36 @@ struct PairState {
     bool operator<(const PairState& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
 
+// Working lists of the event dispatch, kept between steps so that a step allocates nothing.
+struct ContactScratch {
+    struct Point {
+        Vec3 point;
+        Vec3 normalToA;  // from b towards a
+        float separation;
+    };
+    // Consecutive points of one manifold that belong to one collider pair.
+    struct Run {
+        PairState pair;
+        int manifold;
+        uint32_t begin, end;  // in points
+        ColliderEntry* a;
+        ColliderEntry* b;
+        bool awake;
+    };
+    struct Event {
+        enum Kind { Enter, Stay, Exit } kind;
+        PairState pair;
+        uint32_t runBegin = 0, runEnd = 0;  // in runs; empty for exits
+        ColliderEntry* a = nullptr;         // null for exits: looked up by serial
+        ColliderEntry* b = nullptr;
+    };
+    std::vector<Point> points;
+    std::vector<Run> runs;
+    std::vector<Event> current, events;
+    std::vector<PairState> previous;
+    std::unordered_map<const std::type_info*, bool> physicsTypes;
+};
+
 class PhysicsWorldImpl {
 public:
     PhysicsWorldImpl();
@@ -102,6 +133,10 @@ public:
     std::unordered_map<const Collider*, ColliderEntry*> colliderByPtr;
     std::vector<ConstantForce*> constantForces;
     std::vector<PairState> pairs;
+    ContactScratch scratch;
+    // Counts removed colliders: entry pointers held across a callback stay valid while it
+    // has not changed.
+    uint64_t colliderRemovals = 0;
     bool stepping = false;
 
     // Registration.
