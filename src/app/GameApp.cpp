@@ -239,6 +239,13 @@ int GameApp::Run() {
     _summary["wallSeconds"] = wall;
     _summary["ratio"] = wall > 0 ? simulated / wall : 0.0;
     _summary["stateHash"] = StateHash();
+    if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
+        platform::Vec3 pos = p->Position();
+        _summary["player"] = {{"position", {pos.x, pos.y, pos.z}},
+                              {"number", p->Number()},
+                              {"dead", p->Dead},
+                              {"cleared", p->Cleared}};
+    }
     _summary["errors"] = platform::Log::Count(platform::LogType::Error) +
                          platform::Log::Count(platform::LogType::Exception);
     ShutDown();

@@ -221,7 +221,7 @@ Json Player() {
     // Extra weight keeps the ball on the road over crests at full speed.
     force["force"] = Vec(0, -20, 0);
     Json player = Comp("PlayerObj");
-    player["forceSensitivity"] = 8;
+    player["forceSensitivity"] = 400;
     player["xDrag"] = 40;
     player["zDrag"] = 20;
     player["yDrag"] = 10;

@@ -103,7 +103,7 @@ private:
     std::string _name;
     float _width = 13;
     float _speed = 26;
-    float _forceSensitivity = 8;
+    float _forceSensitivity = 400;
     std::vector<Section> _sections;
     std::vector<Point> _points;
     std::vector<std::pair<int, int>> _sectionPoints;       // first and last control point
