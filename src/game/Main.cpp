@@ -64,24 +64,6 @@ void SetActive(C* c, bool active) {
 }
 
 // The system service's ad and analytics calls, while that service is still growing them.
-template <class S>
-bool LastAdShownOf(S* s) {
-    if constexpr (requires { s->LastAdShown(); }) {
-        return s && s->LastAdShown();
-    } else {
-        return false;
-    }
-}
-
-template <class S>
-void SendAnalyticsEventTo(S* s, const std::string& eventName) {
-    if constexpr (requires { s->SendAnalyticsEvent(eventName); }) {
-        if (s) s->SendAnalyticsEvent(eventName);
-    } else {
-        platform::Log::Info("SendAnalyticsEvent: " + eventName);
-    }
-}
-
 }  // namespace
 
 Main::RigHolder::RigHolder(const RigHolder& o) : GameCameraRig() {
@@ -139,6 +121,7 @@ void Main::FixedUpdate() {
 void Main::OnDestroy() {
     _sequence.Stop();
     _introSequence.Stop();
+    if (CoreServices::Instance) CoreServices::Instance->levelRestart = nullptr;
 }
 
 PlayerObj* Main::Player() const {
@@ -160,6 +143,8 @@ void Main::Start() {
     }
     SaveData& save = *hub->SaveData();
     WireSceneControls();
+    // The debug menu's level stepping reloads through here.
+    hub->levelRestart = [this] { Reset(); };
 
     SetInfinityMode(false);
     _ballMeshes.clear();
@@ -485,13 +470,13 @@ void Main::OnEnterInfinity() {
     platform::Time::setTimeScale(1);
     SetActive(_unlockDialog, false);
     SwitchInfinityMode(true);
-    SendAnalyticsEventTo(CoreServices::Instance->SystemService(), "click_infinity_button");
+    if (auto* service = CoreServices::Instance->SystemService()) service->SendAnalyticsEvent(std::string("click_infinity_button"));
 }
 
 void Main::OnSkipInfinity() {
     platform::Time::setTimeScale(1);
     SetActive(_unlockDialog, false);
-    SendAnalyticsEventTo(CoreServices::Instance->SystemService(), "click_normal_button");
+    if (auto* service = CoreServices::Instance->SystemService()) service->SendAnalyticsEvent(std::string("click_normal_button"));
 }
 
 void Main::SetInfinityMode(bool isInfinityMode) {
@@ -555,7 +540,7 @@ platform::CoSequence Main::CoRestartOnInfinity() {
         "   Interval For Infinity: " + std::to_string(_interstitialIntervalForInfinity));
     if (_interstitialTimer >= static_cast<float>(_interstitialIntervalForInfinity)) {
         co_yield hub->CoShowInterstitial("infinity");
-        if (LastAdShownOf(hub->SystemService())) _interstitialTimer = 0;
+        if ((hub->SystemService() && hub->SystemService()->LastAdShown())) _interstitialTimer = 0;
     }
     Reset();
     hub->OnInfinityLevelStart();
