@@ -2,13 +2,15 @@
 // 300 numbered balls, two sea planes, fog, 1024 shadows and the HUD, at 540 x 960.
 // Prints median and 95th percentile over 300 frames with culling and level of detail, and
 // the same scene drawn naively, with their ratio. BENCH_PRESET="shadowSize,msaa" overrides
-// the preset.
+// the preset; BENCH_SKIP leaves parts out to see what each costs (r road, s sea, b balls,
+// l ball labels, h HUD); BENCH_SHOT="file.png" saves the last measured frame.
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -63,14 +65,23 @@ std::shared_ptr<Material> Mat(Color c, const char* shader = "Lit") {
     return m;
 }
 
+// CPU time of all threads, the driver's rasteriser threads included: steadier than wall time
+// when other work shares the machine.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 struct Result {
-    double median, p95;
+    double median, p95, cpu;
     int triangles, drawCalls;
 };
 
 Result Run(Renderer& r, Scene& scene, Camera& cam) {
     std::vector<double> ms;
     long tris = 0, draws = 0;
+    double cpu0 = ProcessCpuMs();
     for (int f = 0; f < 300; ++f) {
         float z = 20 + f * 1.5f;
         cam.transform().SetPosition({0, 8, z - 14});
@@ -83,8 +94,9 @@ Result Run(Renderer& r, Scene& scene, Camera& cam) {
         tris += r.stats().triangles;
         draws += r.stats().drawCalls;
     }
+    double cpu = (ProcessCpuMs() - cpu0) / 300;
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], static_cast<int>(tris / 300),
+    return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], cpu, static_cast<int>(tris / 300),
             static_cast<int>(draws / 300)};
 }
 
@@ -132,24 +144,31 @@ int main() {
         g->transform().SetLocalScale(s);
         return g;
     };
-    add("Road", Road(), Mat({0.9f, 0.9f, 0.95f, 1}), {0, 0, 0}, {1, 1, 1})
-        ->GetComponent<MeshRenderer>()
-        ->allowLod = false;
+    const char* skipEnv = std::getenv("BENCH_SKIP");
+    std::string skip = skipEnv ? skipEnv : "";
+    auto skipped = [&](char c) { return skip.find(c) != std::string::npos; };
+    if (!skipped('r'))
+        add("Road", Road(), Mat({0.9f, 0.9f, 0.95f, 1}), {0, 0, 0}, {1, 1, 1})
+            ->GetComponent<MeshRenderer>()
+            ->allowLod = false;
     auto sea = Mat({0.1f, 0.4f, 0.8f, 1});
-    add("MainSea", Meshes::Plane(), sea, {0, -3, 150}, {60, 1, 60})
-        ->GetComponent<MeshRenderer>()
-        ->castShadows = false;
-    add("SubSea", Meshes::Plane(), sea, {0, -3, 750}, {60, 1, 60})
-        ->GetComponent<MeshRenderer>()
-        ->castShadows = false;
+    if (!skipped('s'))
+        add("MainSea", Meshes::Plane(), sea, {0, -3, 150}, {60, 1, 60})
+            ->GetComponent<MeshRenderer>()
+            ->castShadows = false;
+    if (!skipped('s'))
+        add("SubSea", Meshes::Plane(), sea, {0, -3, 750}, {60, 1, 60})
+            ->GetComponent<MeshRenderer>()
+            ->castShadows = false;
     auto ball = Meshes::Sphere(24, 11);  // 480 triangles
     std::vector<std::shared_ptr<Material>> colours;
     for (int i = 0; i < 12; ++i)
         colours.push_back(Mat({0.3f + 0.05f * i, 0.9f - 0.06f * i, 0.3f, 1}));
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < (skipped('b') ? 0 : 300); ++i) {
         float z = 10 + i * (kRoadLength - 20) / 300.0f;
         float x = std::sin(z * 0.01f) * 3 + ((i * 37) % 7 - 3) * 1.2f;
         auto* b = add("Ball", ball, colours[i % 12], {x, 1.0f, z}, {1.2f, 1.2f, 1.2f});
+        if (skipped('l')) continue;
         auto* label = scene.CreateObject("Number", b);
         label->transform().SetLocalPosition({0, 0, -0.51f});
         auto* t = label->AddComponent<TextMesh>();
@@ -157,25 +176,28 @@ int main() {
         t->characterSize = 0.4f;
         t->fontSize = 48;
     }
-    auto* canvas = scene.CreateObject("Hud");
-    canvas->AddComponent<Canvas>();
-    auto* level = scene.CreateObject("Level", canvas);
-    auto* rt = level->AddComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = {0.5f, 1};
-    rt->anchoredPosition = {0, -120};
-    rt->sizeDelta = {800, 140};
-    level->AddComponent<Label>()->text = "关卡 12";
-    for (int i = 0; i < 4; ++i) {
-        auto* icon = scene.CreateObject("Icon", canvas);
-        auto* irt = icon->AddComponent<RectTransform>();
-        irt->anchorMin = irt->anchorMax = {0, 0};
-        irt->anchoredPosition = {150.0f + 260 * i, 150};
-        irt->sizeDelta = {180, 180};
-        icon->AddComponent<Image>()->color = {1, 1, 1, 0.8f};
+    if (!skipped('h')) {
+        auto* canvas = scene.CreateObject("Hud");
+        canvas->AddComponent<Canvas>();
+        auto* level = scene.CreateObject("Level", canvas);
+        auto* rt = level->AddComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0.5f, 1};
+        rt->anchoredPosition = {0, -120};
+        rt->sizeDelta = {800, 140};
+        level->AddComponent<Label>()->text = "关卡 12";
+        for (int i = 0; i < 4; ++i) {
+            auto* icon = scene.CreateObject("Icon", canvas);
+            auto* irt = icon->AddComponent<RectTransform>();
+            irt->anchorMin = irt->anchorMax = {0, 0};
+            irt->anchoredPosition = {150.0f + 260 * i, 150};
+            irt->sizeDelta = {180, 180};
+            icon->AddComponent<Image>()->color = {1, 1, 1, 0.8f};
+        }
     }
 
     Run(*renderer, scene, *cam);  // warm caches: uploads, glyphs, coarse meshes
     Result tuned = Run(*renderer, scene, *cam);
+    if (const char* shot = std::getenv("BENCH_SHOT")) renderer->SaveScreenshot(shot);
     renderer->lodPixels1 = 0;
     renderer->minTextPixels = 0;
     RenderSettings::cullFogged = false;
@@ -183,10 +205,12 @@ int main() {
     Result naive = Run(*renderer, scene, *cam);
 
     std::printf("level frame, 540x960, 300 frames\n");
-    std::printf("  culled + lod : median %.2f ms  p95 %.2f ms  %d triangles  %d draw calls\n",
-                tuned.median, tuned.p95, tuned.triangles, tuned.drawCalls);
-    std::printf("  naive        : median %.2f ms  p95 %.2f ms  %d triangles  %d draw calls\n",
-                naive.median, naive.p95, naive.triangles, naive.drawCalls);
+    std::printf(
+        "  culled + lod : median %.2f ms  p95 %.2f ms  cpu %.2f ms  %d triangles  %d draw calls\n",
+        tuned.median, tuned.p95, tuned.cpu, tuned.triangles, tuned.drawCalls);
+    std::printf(
+        "  naive        : median %.2f ms  p95 %.2f ms  cpu %.2f ms  %d triangles  %d draw calls\n",
+        naive.median, naive.p95, naive.cpu, naive.triangles, naive.drawCalls);
     std::printf("  speed-up     : %.2fx (goal: median <= 8 ms, p95 <= 12 ms: %s)\n",
                 naive.median / tuned.median,
                 tuned.median <= 8 && tuned.p95 <= 12 ? "met" : "not met");

@@ -30,7 +30,12 @@ namespace {
 constexpr int kQuadFloats = 12;  // position 3, normal 3, uv 2, colour 4
 constexpr int kMaxQuadsPerDraw = 16000;
 constexpr int kLodTriangles = 200;
+// Meshes above this are split into parts of at most kChunkTriangles for culling.
+constexpr size_t kChunkAbove = 2048;
+constexpr size_t kChunkTriangles = 1024;
 
+// One source, compiled per feature set (see Variant): software GL runs both sides of a
+// branch, so features a draw does not use are left out rather than switched off.
 const char* kMainVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -40,34 +45,62 @@ uniform mat4 uModel;
 uniform mat4 uNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
+#ifdef LIT
 out vec3 vNormal;
+#endif
+#ifdef TEX
 out vec2 vUv;
+#endif
+#ifdef FOG
 out vec3 vWorld;
+#endif
+#ifdef SHADOW
 out vec4 vLightPos;
+#endif
+#ifdef VCOLOR
 out vec4 vColor;
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
+#ifdef LIT
     vNormal = mat3(uNormalMat) * aNormal;
+#endif
+#ifdef TEX
     vUv = aUv;
-    vColor = aColor;
+#endif
+#ifdef FOG
+    vWorld = w.xyz;
+#endif
+#ifdef SHADOW
     vLightPos = uLightVP * w;
+#endif
+#ifdef VCOLOR
+    vColor = aColor;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMainFs = R"(
+#ifdef LIT
 in vec3 vNormal;
+#endif
+#ifdef TEX
 in vec2 vUv;
+#endif
+#ifdef FOG
 in vec3 vWorld;
+#endif
+#ifdef SHADOW
 in vec4 vLightPos;
+#endif
+#ifdef VCOLOR
 in vec4 vColor;
+#endif
 uniform vec4 uColor;
 uniform vec4 uEmission;
-uniform int uLit;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
-uniform int uShadowOn;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -75,34 +108,39 @@ uniform float uShadowStrength;
 uniform vec3 uEye;
 uniform vec4 uFogColor;
 uniform vec2 uFog;
-uniform int uFogOn;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uTex, vUv) * uColor * vColor;
+    vec4 c = uColor;
+#ifdef TEX
+    c *= texture(uTex, vUv);
+#endif
+#ifdef VCOLOR
+    c *= vColor;
+#endif
     vec3 rgb = c.rgb;
-    if (uLit == 1) {
-        vec3 n = normalize(vNormal);
-        float nd = max(dot(n, -uLightDir), 0.0);
-        float lightAmount = 1.0;
-        if (uShadowOn == 1 && nd > 0.0) {
-            vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-            if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-                float bias = max(0.003 * (1.0 - nd), 0.0008);
-                vec2 ts = 1.0 / vec2(textureSize(uShadow, 0));
-                float s = 0.0;
-                for (int x = -1; x <= 1; x += 2)
-                    for (int y = -1; y <= 1; y += 2)
-                        s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * ts * 0.75, p.z - bias));
-                lightAmount = mix(1.0 - uShadowStrength, 1.0, s * 0.25);
-            }
-        }
-        rgb = c.rgb * (uAmbient + uLightColor * nd * lightAmount) + uEmission.rgb;
+#ifdef LIT
+    vec3 n = normalize(vNormal);
+    float nd = max(dot(n, -uLightDir), 0.0);
+    float lightAmount = 1.0;
+#ifdef SHADOW
+    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    if (nd > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+        float bias = max(0.003 * (1.0 - nd), 0.0008);
+        vec2 ts = 1.0 / vec2(textureSize(uShadow, 0));
+        float s = 0.0;
+        for (int x = -1; x <= 1; x += 2)
+            for (int y = -1; y <= 1; y += 2)
+                s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * ts * 0.75, p.z - bias));
+        lightAmount = mix(1.0 - uShadowStrength, 1.0, s * 0.25);
     }
-    if (uFogOn == 1) {
-        float d = length(vWorld - uEye);
-        float f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
-        rgb = mix(uFogColor.rgb, rgb, f);
-    }
+#endif
+    rgb = c.rgb * (uAmbient + uLightColor * nd * lightAmount) + uEmission.rgb;
+#endif
+#ifdef FOG
+    float d = length(vWorld - uEye);
+    float f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
+    rgb = mix(uFogColor.rgb, rgb, f);
+#endif
     fragColor = vec4(rgb, c.a);
 }
 )";
@@ -174,10 +212,7 @@ unsigned Compile(GLenum type, const std::string& src, const std::string& label) 
     return s;
 }
 
-struct Plane {
-    Vec3 n;
-    float d;
-};
+using Plane = GlRenderer::Plane;
 
 void FrustumPlanes(const Mat4& vp, Plane out[6]) {
     auto row = [&](int r) { return Vec4{vp.at(r, 0), vp.at(r, 1), vp.at(r, 2), vp.at(r, 3)}; };
@@ -236,7 +271,9 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
-    unsigned progs[] = {_program, _postProgram, _errorProgram};
+    for (auto& [bits, prog] : _variants)
+        if (prog.id && prog.id != _errorProgram) glDeleteProgram(prog.id);
+    unsigned progs[] = {_postProgram, _errorProgram};
     for (unsigned p : progs)
         if (p) glDeleteProgram(p);
     glDeleteVertexArrays(1, &_quadVao);
@@ -281,18 +318,13 @@ unsigned GlRenderer::CompileProgram(const std::string& vsBody, const std::string
 }
 
 bool GlRenderer::Init() {
-    _program = CompileProgram(kMainVs, kMainFs, "Standard");
     _errorProgram = CompileProgram(kDepthVs, kErrorFs, "Error");
     _postProgram = CompileProgram(kPostVs, kPostFs, "Post");
     unsigned depth = CompileProgram(kDepthVs, kDepthFs, "Depth");
     if (depth) glDeleteProgram(depth);  // the error program serves the depth pass too
     if (!_errorProgram || !_postProgram) return false;
-    if (!_program) {
-        // Everything draws magenta rather than nothing.
-        _fallback = true;
-        _program = _errorProgram;
-        _errorProgram = 0;
-    }
+    // The fullest set: when it does not build, everything draws magenta rather than nothing.
+    _fallback = UseVariant(kTex | kLit | kShadow | kFog | kVColor).id == _errorProgram;
     glGenVertexArrays(1, &_fsVao);
     glGenVertexArrays(1, &_quadVao);
     glGenBuffers(1, &_quadVbo);
@@ -330,11 +362,54 @@ bool GlRenderer::Init() {
 }
 
 int GlRenderer::U(const char* name) {
-    auto it = _uniforms.find(name);
-    if (it != _uniforms.end()) return it->second;
-    int loc = glGetUniformLocation(_program, name);
-    _uniforms[name] = loc;
+    auto it = _current->uniforms.find(name);
+    if (it != _current->uniforms.end()) return it->second;
+    int loc = glGetUniformLocation(_current->id, name);
+    _current->uniforms[name] = loc;
     return loc;
+}
+
+GlRenderer::Program& GlRenderer::UseVariant(int bits) {
+    if (_fallback) bits = -1;  // magenta for everything
+    auto [it, fresh] = _variants.try_emplace(bits);
+    Program& p = it->second;
+    if (fresh && bits < 0) {
+        p.id = _errorProgram;
+    } else if (fresh) {
+        std::string defines;
+        const char* names[] = {"TEX", "LIT", "SHADOW", "FOG", "VCOLOR"};
+        for (int i = 0; i < 5; ++i)
+            if (bits & (1 << i)) defines += std::string("#define ") + names[i] + "\n";
+        p.id = CompileProgram(defines + kMainVs, defines + kMainFs,
+                              "Standard " + std::to_string(bits));
+        if (!p.id) p.id = _errorProgram;
+    }
+    if (_current != &p) {
+        glUseProgram(p.id);
+        _current = &p;
+    }
+    if (p.passStamp != _passStamp) {
+        p.passStamp = _passStamp;
+        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, _pass.viewProj.m);
+        glUniformMatrix4fv(U("uLightVP"), 1, GL_FALSE, _pass.lightVP.m);
+        glUniform3f(U("uEye"), _pass.eye.x, _pass.eye.y, _pass.eye.z);
+        glUniform3f(U("uLightDir"), _pass.lightDir.x, _pass.lightDir.y, _pass.lightDir.z);
+        glUniform3f(U("uLightColor"), _pass.lightColor.x, _pass.lightColor.y, _pass.lightColor.z);
+        glUniform3f(U("uAmbient"), _pass.ambient.x, _pass.ambient.y, _pass.ambient.z);
+        glUniform1f(U("uShadowStrength"), _pass.shadowStrength);
+        glUniform4f(U("uFogColor"), _pass.fogColor.x, _pass.fogColor.y, _pass.fogColor.z,
+                    _pass.fogColor.w);
+        glUniform2f(U("uFog"), _pass.fog.x, _pass.fog.y);
+        glUniform1i(U("uTex"), 0);
+        glUniform1i(U("uShadow"), 1);
+    }
+    return p;
+}
+
+void GlRenderer::BeginPass(const PassUniforms& pass) {
+    _pass = pass;
+    ++_passStamp;
+    _current = nullptr;  // the depth pass may have changed the bound program
 }
 
 GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<MeshData>& mesh) {
@@ -386,8 +461,16 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<MeshData>& mesh) 
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STATIC_DRAW);
+    g.chunks.clear();
+    const std::vector<uint16_t>* indices = &m.indices;
+    MeshChunks parts;
+    if (m.TriangleCount() > kChunkAbove) {
+        parts = MeshChunks::Build(m, kChunkTriangles);
+        indices = &parts.indices;
+        g.chunks = std::move(parts.chunks);
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, m.indices.size() * 2, m.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices->size() * 2, indices->data(), GL_STATIC_DRAW);
     const GLsizei stride = 8 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -399,7 +482,7 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<MeshData>& mesh) 
                           reinterpret_cast<void*>(6 * sizeof(float)));
     glDisableVertexAttribArray(3);
     glBindVertexArray(0);
-    g.indexCount = static_cast<int>(m.indices.size());
+    g.indexCount = static_cast<int>(indices->size());
     Vec3 lo, hi;
     if (m.Bounds(lo, hi)) {
         g.center = (lo + hi) * 0.5f;
@@ -511,15 +594,21 @@ void GlRenderer::EnsureTargets(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void GlRenderer::SetMaterialUniforms(const Material& m, bool receiveShadows) {
+void GlRenderer::SetMaterialUniforms(const Material& m, bool receiveShadows, int extraBits) {
+    int bits = extraBits;
+    if (m.mainTexture) bits |= kTex;
+    if (m.lit()) bits |= kLit;
+    if (m.lit() && receiveShadows && _shadowsThisFrame) bits |= kShadow;
+    if (_fogThisPass) bits |= kFog;
+    UseVariant(bits);
     Color c = m.tint();
     Color e = m.emission();
     glUniform4f(U("uColor"), c.x, c.y, c.z, c.w);
     glUniform4f(U("uEmission"), e.x, e.y, e.z, e.w);
-    glUniform1i(U("uLit"), m.lit() ? 1 : 0);
-    glUniform1i(U("uShadowOn"), receiveShadows && _shadowsThisFrame ? 1 : 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
+    if (bits & kTex) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
+    }
 }
 
 void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::Stats& stats) {
@@ -532,6 +621,9 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
     FrustumPlanes(vp, planes);
     float pxPerUnitAt1 = Screen::height() * 0.5f / std::tan(cam.fieldOfView * kDeg2Rad * 0.5f);
     bool fogCull = RenderSettings::fog && RenderSettings::cullFogged;
+    std::copy(planes, planes + 6, _viewPlanes);
+    _eye = eye;
+    _fogCull = fogCull;
     auto visible = [&](Vec3 c, float r) {
         if (!SphereVisible(planes, c, r)) return false;
         if (fogCull && Distance(c, eye) - r > RenderSettings::fogEndDistance) return false;
@@ -664,17 +756,60 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                      [](const Item& a, const Item& b) { return a.distance > b.distance; });
 }
 
-void GlRenderer::DrawMeshItem(const Item& it, bool shadowPass, Renderer::Stats& stats) {
+void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
+    SetMaterialUniforms(*it.material, it.receiveShadows, 0);
     glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, it.model.m);
-    if (!shadowPass) {
+    if (it.material->lit()) {
         Mat4 nm = Inverse(it.model).Transposed();
         glUniformMatrix4fv(U("uNormalMat"), 1, GL_FALSE, nm.m);
-        SetMaterialUniforms(*it.material, it.receiveShadows);
     }
-    glBindVertexArray(it.mesh->vao);
-    glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr);
-    ++stats.drawCalls;
-    stats.triangles += it.mesh->indexCount / 3;
+    DrawMesh(*it.mesh, it.model, _viewPlanes, _fogCull, stats);
+}
+
+void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6],
+                          bool fogCull, Renderer::Stats& stats) {
+    glBindVertexArray(mesh.vao);
+    if (mesh.chunks.empty()) {
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        ++stats.drawCalls;
+        stats.triangles += mesh.indexCount / 3;
+        return;
+    }
+    float scale = MaxScale(model);
+    float fogEnd = RenderSettings::fogEndDistance;
+    // Runs of visible chunks that follow each other in the index list go out as one call.
+    uint32_t runFirst = 0, runCount = 0;
+    uint16_t runMin = 0, runMax = 0;
+    auto flush = [&] {
+        if (!runCount) return;
+        glDrawRangeElements(GL_TRIANGLES, runMin, runMax, static_cast<GLsizei>(runCount),
+                            GL_UNSIGNED_SHORT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(runFirst) * 2));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(runCount / 3);
+        runCount = 0;
+    };
+    for (const MeshChunks::Chunk& c : mesh.chunks) {
+        Vec3 wc = model.MultiplyPoint3x4(c.center);
+        float wr = c.radius * scale;
+        bool seen = SphereVisible(planes, wc, wr) && !(fogCull && Distance(wc, _eye) - wr > fogEnd);
+        if (!seen) {
+            flush();
+            continue;
+        }
+        if (runCount && runFirst + runCount == c.firstIndex) {
+            runCount += c.indexCount;
+            runMin = std::min(runMin, c.minVertex);
+            runMax = std::max(runMax, c.maxVertex);
+        } else {
+            flush();
+            runFirst = c.firstIndex;
+            runCount = c.indexCount;
+            runMin = c.minVertex;
+            runMax = c.maxVertex;
+        }
+    }
+    flush();
 }
 
 void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
@@ -699,7 +834,6 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         Mat4 lightVP;
         bool shadows = light && light->shadows && preset.shadowMapSize > 0 && !_fallback;
         Vec3 lightDir = light ? Normalize(light->direction()) : Vec3{0, -1, 0};
-        glUseProgram(_program);
         if (shadows) {
             float r = preset.shadowDistance * 0.5f;
             Vec3 center = cam->transform().position() + cam->transform().forward() * r;
@@ -719,11 +853,10 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             glEnable(GL_CULL_FACE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 2.0f);
-            glUseProgram(_errorProgram ? _errorProgram : _program);
-            int prog = 0;
-            glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
-            glUniformMatrix4fv(glGetUniformLocation(prog, "uViewProj"), 1, GL_FALSE, lightVP.m);
-            int modelLoc = glGetUniformLocation(prog, "uModel");
+            glUseProgram(_errorProgram);
+            glUniformMatrix4fv(glGetUniformLocation(_errorProgram, "uViewProj"), 1, GL_FALSE,
+                               lightVP.m);
+            int modelLoc = glGetUniformLocation(_errorProgram, "uModel");
             Plane lp[6];
             FrustumPlanes(lightVP, lp);
             for (const Item& it : _opaque) {
@@ -731,13 +864,9 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 Vec3 wc = it.model.MultiplyPoint3x4(it.mesh->center);
                 if (!SphereVisible(lp, wc, it.mesh->radius * MaxScale(it.model))) continue;
                 glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it.model.m);
-                glBindVertexArray(it.mesh->vao);
-                glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr);
-                ++stats.drawCalls;
-                stats.triangles += it.mesh->indexCount / 3;
+                DrawMesh(*it.mesh, it.model, lp, false, stats);
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
-            glUseProgram(_program);
         }
 
         glBindFramebuffer(GL_FRAMEBUFFER, _targetSamples > 1 ? _msFbo : _sceneFbo);
@@ -745,46 +874,41 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         Color bg = cam->backgroundColor;
         glClearColor(bg.x, bg.y, bg.z, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, vp.m);
-        glUniformMatrix4fv(U("uLightVP"), 1, GL_FALSE, lightVP.m);
-        Vec3 eye = cam->transform().position();
-        glUniform3f(U("uEye"), eye.x, eye.y, eye.z);
-        glUniform3f(U("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+        PassUniforms pass;
+        pass.viewProj = vp;
+        pass.lightVP = lightVP;
+        pass.eye = cam->transform().position();
+        pass.lightDir = lightDir;
         Color lc = light ? light->color * light->intensity : Color{0, 0, 0, 1};
-        glUniform3f(U("uLightColor"), lc.x, lc.y, lc.z);
-        Color amb = RenderSettings::ambientLight;
-        glUniform3f(U("uAmbient"), amb.x, amb.y, amb.z);
-        glUniform1f(U("uShadowStrength"), light ? Clamp01(light->shadowStrength) : 0);
-        Color fc = RenderSettings::fogColor;
-        glUniform4f(U("uFogColor"), fc.x, fc.y, fc.z, fc.w);
-        glUniform2f(U("uFog"), RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
-        glUniform1i(U("uFogOn"), RenderSettings::fog ? 1 : 0);
-        glUniform1i(U("uTex"), 0);
-        glUniform1i(U("uShadow"), 1);
+        pass.lightColor = lc.xyz();
+        pass.ambient = RenderSettings::ambientLight.xyz();
+        pass.shadowStrength = light ? Clamp01(light->shadowStrength) : 0;
+        pass.fogColor = RenderSettings::fogColor;
+        pass.fog = {RenderSettings::fogStartDistance, RenderSettings::fogEndDistance};
+        BeginPass(pass);
+        _fogThisPass = RenderSettings::fog;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, _shadowTex);
         _shadowsThisFrame = shadows;
-        glVertexAttrib4f(3, 1, 1, 1, 1);
         glEnable(GL_CULL_FACE);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        for (const Item& it : _opaque) DrawMeshItem(it, false, stats);
+        for (const Item& it : _opaque) DrawMeshItem(it, stats);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         for (const Item& it : _transparent) {
             if (it.mesh) {
                 glEnable(GL_CULL_FACE);
-                DrawMeshItem(it, false, stats);
+                DrawMeshItem(it, stats);
                 continue;
             }
             glDisable(GL_CULL_FACE);
             static const Material quadMaterial("Quad", "Unlit");
             Material m = quadMaterial;
             m.mainTexture = it.texture;
+            SetMaterialUniforms(m, false, kTex | kVColor);
             glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, Mat4::Identity().m);
-            SetMaterialUniforms(m, false);
-            glUniform1i(U("uLit"), 0);
             _quadVerts = it.quads;
             FlushQuads(stats);
         }
@@ -817,13 +941,12 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
     ++stats.drawCalls;
 
     if (!overlay.empty()) {
-        glUseProgram(_program);
-        Mat4 ortho = Mat4::Ortho(0, static_cast<float>(dw), 0, static_cast<float>(dh), -1, 1);
-        glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, ortho.m);
+        PassUniforms pass;
+        pass.viewProj = Mat4::Ortho(0, static_cast<float>(dw), 0, static_cast<float>(dh), -1, 1);
+        BeginPass(pass);
+        _fogThisPass = false;
+        UseVariant(kTex | kVColor);
         glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, Mat4::Identity().m);
-        glUniform1i(U("uLit"), 0);
-        glUniform1i(U("uFogOn"), 0);
-        glUniform1i(U("uShadowOn"), 0);
         glUniform4f(U("uColor"), 1, 1, 1, 1);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

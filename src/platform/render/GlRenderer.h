@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/MeshData.h"
+#include "platform/render/MeshChunks.h"
 #include "platform/render/Renderer.h"
 
 namespace platform {
@@ -30,6 +31,11 @@ public:
                                    const std::string& label);
     bool usingFallbackShader() const { return _fallback; }
 
+    // A frustum side: points p with Dot(n, p) + d >= 0 are inside.
+    struct Plane {
+        Vec3 n;
+        float d;
+    };
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
@@ -40,6 +46,8 @@ public:
         std::weak_ptr<MeshData> source;
         std::shared_ptr<MeshData> lod1, lod2;
         unsigned frameUsed = 0;
+        // Large meshes only: parts culled one by one; empty draws the whole index list.
+        std::vector<MeshChunks::Chunk> chunks;
     };
     struct GpuTexture {
         unsigned id = 0;
@@ -51,19 +59,46 @@ public:
 
 private:
     struct Item;
+    // Draws the mesh, or of a chunked mesh the chunks inside planes (and the fog when asked).
+    void DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
+                  Renderer::Stats& stats);
     GpuMesh* MeshFor(const std::shared_ptr<MeshData>& mesh);
     unsigned TextureFor(const std::shared_ptr<Texture>& tex);
     unsigned TextureFor(Texture& tex);
     void EnsureTargets(int w, int h);
-    void DrawMeshItem(const Item& it, bool shadowPass, Renderer::Stats& stats);
+    void DrawMeshItem(const Item& it, Renderer::Stats& stats);
     void FlushQuads(Renderer::Stats& stats);
-    void SetMaterialUniforms(const Material& m, bool receiveShadows);
+    // Picks the program for the material and sets its colours and texture.
+    void SetMaterialUniforms(const Material& m, bool receiveShadows, int extraBits);
     void Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::Stats& stats);
     void Purge();
 
     bool _fallback = false;
     bool _shadowsThisFrame = false;
-    unsigned _program = 0, _postProgram = 0, _errorProgram = 0;
+    bool _fogThisPass = false;
+    // Feature bits of the standard shader; each set in use is its own program.
+    enum Variant { kTex = 1, kLit = 2, kShadow = 4, kFog = 8, kVColor = 16 };
+    struct Program {
+        unsigned id = 0;
+        unsigned passStamp = 0;
+        std::map<std::string, int> uniforms;
+    };
+    // Uniforms shared by every draw of a pass, given to each program when it is first used.
+    struct PassUniforms {
+        Mat4 viewProj, lightVP;
+        Vec3 eye{}, lightDir{0, -1, 0}, lightColor{}, ambient{};
+        float shadowStrength = 0;
+        Color fogColor{};
+        Vec2 fog{};
+    };
+    Program& UseVariant(int bits);
+    void BeginPass(const PassUniforms& pass);
+
+    unsigned _postProgram = 0, _errorProgram = 0;
+    std::map<int, Program> _variants;
+    Program* _current = nullptr;
+    PassUniforms _pass;
+    unsigned _passStamp = 0;
     unsigned _quadVao = 0, _quadVbo = 0;
     unsigned _fsVao = 0;
     unsigned _shadowFbo = 0, _shadowTex = 0;
@@ -72,6 +107,9 @@ private:
     unsigned _sceneFbo = 0, _sceneTex = 0, _sceneDepth = 0;
     int _targetW = 0, _targetH = 0, _targetSamples = 0;
     unsigned _frame = 0;
+    Plane _viewPlanes[6];
+    Vec3 _eye{};
+    bool _fogCull = false;
     unsigned _qualityChanges = ~0u;
     std::map<const MeshData*, GpuMesh> _meshes;
     std::map<const Texture*, GpuTexture> _textures;
@@ -79,7 +117,6 @@ private:
     std::vector<Item> _opaque, _transparent;
     std::vector<float> _quadVerts;
     unsigned _quadTexture = 0;
-    std::map<std::string, int> _uniforms;
     int U(const char* name);
 };
 

@@ -171,6 +171,39 @@ TEST_F(RenderScene, DistantDetailedMeshesDrawCoarserAndHiddenOnesAreCulled) {
     EXPECT_EQ(s.lodDraws, 1);
 }
 
+TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
+    // A 200-unit strip along +z (12,000 triangles) seen from its start: far parts are culled,
+    // the near and the farthest visible parts still draw.
+    auto strip = std::make_shared<MeshData>();
+    const int rows = 3000;
+    for (int j = 0; j <= rows; ++j)
+        for (float x : {-2.0f, 0.0f, 2.0f})
+            strip->positions.push_back({x, 0, -10 + 200.0f * j / rows});
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < 2; ++i) {
+            uint16_t a = static_cast<uint16_t>(j * 3 + i), b = a + 1,
+                     c = static_cast<uint16_t>(a + 3), d = c + 1;
+            strip->indices.insert(strip->indices.end(), {a, c, b, b, c, d});
+        }
+    strip->RecalculateNormals();
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    light->intensity = 0;
+    light->shadows = false;
+    camera->transform().SetPosition({0, 3, -12});
+    camera->transform().LookAt({0, 0, 10});
+    camera->farClipPlane = 40;
+    AddMesh("Strip", strip, {1, 1, 0, 1}, {0, 0, 0});
+    auto f = Draw("long_strip");
+    const auto& s = GlTestContext::Get().renderer()->stats();
+    EXPECT_LT(s.triangles, 12000 / 3);
+    for (float z : {-5.0f, 25.0f}) {
+        Vec2 p = At({0, 0, z});
+        Color c = f.Mean(p.x - 0.01f, p.y - 0.003f, p.x + 0.01f, p.y + 0.003f);
+        EXPECT_GT(c.x, 0.8f) << z;
+        EXPECT_LT(c.z, 0.2f) << z;
+    }
+}
+
 TEST(RenderPresets, SwitchingKeepsFramesDrawing) {
     ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
     Scene scene;
