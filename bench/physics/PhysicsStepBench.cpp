@@ -1,12 +1,15 @@
-// One fixed step of a level-sized scene through the components, against a bare Bullet world
-// with the same shapes and no event dispatch. Prints mean and 95th percentile per step and
-// the ratio of the means.
+// One fixed step of a level-sized scene through the components, against bare Bullet worlds
+// with no event dispatch: one with the same collision setup as the components (shape bounds
+// padded by the contact gap, the road's inner-edge data and seam adjustment, averaged
+// friction), which isolates the cost of the component layer, and one with stock shapes.
+// Prints mean and 95th percentile per step and the ratios of the means.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "platform/physics/PaddedShape.h"
 #include "platform/physics/PhysicsTestScene.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
@@ -59,7 +62,7 @@ Stats Components() {
     return s;
 }
 
-Stats Bare() {
+Stats Bare(bool sameSetup) {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
     btDbvtBroadphase broadphase;
@@ -74,8 +77,21 @@ Stats Bare() {
                                      int(mesh->positions.size()), verts.data(),
                                      3 * sizeof(btScalar));
     btBvhTriangleMeshShape road(&array, true);
-    btSphereShape sphere(1);
-    btBoxShape box({0.5f, 0.5f, 0.5f}), gate({5, 1, 0.5f});
+    btTriangleInfoMap edges;
+    if (sameSetup) btGenerateInternalEdgeInfo(&road, &edges);
+    std::unique_ptr<btSphereShape> sphereShape;
+    std::unique_ptr<btBoxShape> boxShape, gateShape;
+    if (sameSetup) {
+        sphereShape = NewPaddedSphere(1);
+        boxShape = NewPaddedBox(btVector3(0.5f, 0.5f, 0.5f));
+        gateShape = NewPaddedBox(btVector3(5, 1, 0.5f));
+    } else {
+        sphereShape = std::make_unique<btSphereShape>(1);
+        boxShape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+        gateShape = std::make_unique<btBoxShape>(btVector3(5, 1, 0.5f));
+    }
+    btSphereShape& sphere = *sphereShape;
+    btBoxShape &box = *boxShape, &gate = *gateShape;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     auto add = [&](btCollisionShape* shape, Vec3 p, float mass) {
         btVector3 inertia(0, 0, 0);
@@ -88,7 +104,10 @@ Stats Bare() {
         world.addRigidBody(b);
         return b;
     };
-    add(&road, {}, 0);
+    btRigidBody* roadBody = add(&road, {}, 0);
+    if (sameSetup)
+        roadBody->setCollisionFlags(roadBody->getCollisionFlags() |
+                                    btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     for (int i = 0; i < kBalls; ++i) {
         btRigidBody* b = add(&sphere, BallPos(i), 1);
         b->setDamping(0, 0.05f);
@@ -107,7 +126,8 @@ Stats Bare() {
     for (auto& o : objects)
         if (auto* b = btRigidBody::upcast(o.get()); b && b->getInvMass() > 0)
             ++bodies, asleep += !b->isActive();
-    std::printf("bare:       %d of %d bodies asleep\n", asleep, bodies);
+    std::printf("bare, %s: %d of %d bodies asleep\n", sameSetup ? "same setup" : "stock shapes",
+                asleep, bodies);
     for (auto& o : objects) world.removeCollisionObject(o.get());
     return s;
 }
@@ -115,10 +135,16 @@ Stats Bare() {
 
 int main() {
     Log::SetEcho(false);
-    Stats bare = Bare();
+    Stats stock = Bare(false);
+    // The world installs Bullet's global contact callbacks (seam adjustment, friction mix)
+    // that the same-setup bare world uses too.
+    PhysicsWorld::Get();
+    Stats same = Bare(true);
     Stats comp = Components();
-    std::printf("bare Bullet:  mean %.3f ms  p95 %.3f ms\n", bare.mean, bare.p95);
-    std::printf("components:   mean %.3f ms  p95 %.3f ms\n", comp.mean, comp.p95);
-    std::printf("ratio components/bare: %.3f (goal <= 1.15)\n", comp.mean / bare.mean);
+    std::printf("bare Bullet, same setup:   mean %.3f ms  p95 %.3f ms\n", same.mean, same.p95);
+    std::printf("bare Bullet, stock shapes: mean %.3f ms  p95 %.3f ms\n", stock.mean, stock.p95);
+    std::printf("components:                mean %.3f ms  p95 %.3f ms\n", comp.mean, comp.p95);
+    std::printf("ratio components/bare same setup: %.3f (goal <= 1.15)\n", comp.mean / same.mean);
+    std::printf("ratio components/bare stock shapes: %.3f\n", comp.mean / stock.mean);
     return 0;
 }

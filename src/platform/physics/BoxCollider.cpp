@@ -1,8 +1,3 @@
-// GCC 12 at -O3 reports a false maybe-uninitialized in btBoxShape's inline getPlane, which
-// this file instantiates by deriving from it; the pragma must come before Bullet's headers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include "platform/physics/BoxCollider.h"
 
 #include <cmath>
@@ -36,7 +31,7 @@ bool BoxCollider::BuildShape(PhysicsShape& out, Vec3 scale) const {
         return false;
     }
     const float tiny = 1e-4f;
-    out.shape = std::make_unique<PaddedShape<btBoxShape>>(
+    out.shape = NewPaddedBox(
         btVector3(std::fmax(half.x, tiny), std::fmax(half.y, tiny), std::fmax(half.z, tiny)));
     return true;
 }

@@ -5,6 +5,8 @@
 // triangles, no contact and falls for a step.
 #include <btBulletCollisionCommon.h>
 
+#include <memory>
+
 namespace platform {
 
 template <class Shape>
@@ -19,5 +21,10 @@ public:
         aabbMax += pad;
     }
 };
+
+// Built in one place: deriving from btBoxShape compiles its inline functions, where GCC 12
+// at -O3 reports a false maybe-uninitialized.
+std::unique_ptr<btSphereShape> NewPaddedSphere(btScalar radius);
+std::unique_ptr<btBoxShape> NewPaddedBox(const btVector3& halfExtents);
 
 }  // namespace platform

@@ -31,7 +31,7 @@ bool SphereCollider::BuildShape(PhysicsShape& out, Vec3 scale) const {
                    " has a radius or centre that is not valid; it is left out");
         return false;
     }
-    out.shape = std::make_unique<PaddedShape<btSphereShape>>(std::max(r, 1e-4f));
+    out.shape = NewPaddedSphere(std::max(r, 1e-4f));
     return true;
 }
 
