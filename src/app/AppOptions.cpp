@@ -38,6 +38,7 @@ std::string AppOptions::HelpText() {
            "  --endless           start in the endless mode (unlocking it)\n"
            "  --levels N          stop after N cleared levels\n"
            "  --seconds S         stop after S simulated seconds\n"
+           "  --frames N          stop after N frames\n"
            "  --seed N            seed of the random generator (default 1)\n"
            "  --data-dir DIR      keep saves and settings in DIR\n"
            "  --ab SLOT=TEXT      on a fresh install, force test group SLOT to TEXT\n"
@@ -49,6 +50,7 @@ std::string AppOptions::HelpText() {
            "  --size WxH          window size (default 540x960)\n"
            "  --service NAME=VAL  a setting of the service stand-ins (adFillRate=0.5,\n"
            "                      reachable=false, adCountdown=2, ...); repeatable\n"
+           "  --uncapped          no frame limit and no vsync (for measuring frame times)\n"
            "  --dev               development keys (arrows change level, space pauses, M merges)\n"
            "  --version           print the version\n"
            "  --help              this text\n"
@@ -84,6 +86,8 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
             endless = true;
         } else if (a == "--dev") {
             dev = true;
+        } else if (a == "--uncapped") {
+            uncapped = true;
         } else if (a == "--frame-dt") {
             float f = 0;
             if (!need(v) || !ParseFloat(v, f) || f <= 0 || f > 1)
@@ -97,6 +101,10 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
             long long n = 0;
             if (!need(v) || !ParseInt(v, 1, 1000000, n)) return bad("--levels takes a whole number from 1");
             levels = static_cast<int>(n);
+        } else if (a == "--frames") {
+            long long n = 0;
+            if (!need(v) || !ParseInt(v, 1, 1000000000, n)) return bad("--frames takes a whole number from 1");
+            frames = static_cast<int>(n);
         } else if (a == "--seed") {
             long long n = 0;
             if (!need(v) || !ParseInt(v, 0, INT64_MAX, n)) return bad("--seed takes a whole number");

@@ -15,6 +15,7 @@ struct AppOptions {
     bool endless = false;
     std::optional<int> levels;       // stop after this many cleared levels
     std::optional<float> seconds;    // stop after this much simulated time
+    std::optional<int> frames;       // stop after this many frames
     uint64_t seed = 1;
     std::string dataDir;
     std::map<int, std::string> abOverrides;  // slot -> drawn test-group value
@@ -24,6 +25,7 @@ struct AppOptions {
     std::string screenshotFile;
     int screenshotFrame = 1;
     bool dev = false;
+    bool uncapped = false;  // no frame limiter or vsync: benchmarks
     int width = 540;
     int height = 960;
 

@@ -1,7 +1,9 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,7 @@ bool GameApp::StartUp(std::string& error) {
             return false;
         }
         platform::Input::Attach(*_window);
+        if (_options.uncapped) SDL_GL_SetSwapInterval(0);
         _renderer = platform::Renderer::Create(_window.get());
         if (!_renderer) {
             error = "cannot start the renderer\nrun with --headless to play without one";
@@ -167,9 +170,11 @@ bool GameApp::StartUp(std::string& error) {
 bool GameApp::LimitReached() const {
     if (_window && _window->quitRequested()) return true;
     if (_screenshotTaken) return true;
+    if (_options.frames && _frame >= *_options.frames) return true;
     float simulated = platform::Time::unscaledTime();
     if (_options.seconds && simulated >= *_options.seconds) return true;
-    if (_options.headless && !_options.seconds && !_options.levels && _options.replayFile.empty() &&
+    if (_options.headless && !_options.seconds && !_options.levels && !_options.frames &&
+        _options.replayFile.empty() &&
         simulated >= kDefaultHeadlessSeconds)
         return true;
     if (_options.levels) {
@@ -185,7 +190,11 @@ bool GameApp::LimitReached() const {
 
 void GameApp::Frame(float dt) {
     ++_frame;
+    if (_options.uncapped) platform::Time::setTargetFrameRate(-1);
+    auto t0 = std::chrono::steady_clock::now();
     _loop->RunFrame(dt);
+    float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (_frame > 1) _frameMs.push_back(ms);
     if (_options.endless && !_endlessEntered) EnterEndless();
 }
 
@@ -210,6 +219,8 @@ int GameApp::Run() {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 1;
     }
+    Frame(_options.headless ? _options.frameDt : 1.0f / 60.0f);
+    _startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
     if (_options.headless) {
         float dt = _options.frameDt;
         if (_replay && _replay->header().contains("frameDt"))
@@ -246,6 +257,16 @@ int GameApp::Run() {
                               {"dead", p->Dead},
                               {"cleared", p->Cleared}};
     }
+    _summary["startupMs"] = _startupMs;
+    if (!_frameMs.empty()) {
+        std::vector<float> sorted = _frameMs;
+        std::sort(sorted.begin(), sorted.end());
+        auto pct = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()))]; };
+        _summary["frameMs"] = {{"median", pct(0.5)}, {"p95", pct(0.95)}, {"p99", pct(0.99)}};
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    _summary["peakRssMb"] = usage.ru_maxrss / 1024.0;
     _summary["errors"] = platform::Log::Count(platform::LogType::Error) +
                          platform::Log::Count(platform::LogType::Exception);
     ShutDown();

@@ -2,6 +2,7 @@
 // Start-up, the frame loop and shut-down of the game, in a window or headless.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<InputRecorder> _recorder;
     std::unique_ptr<InputReplay> _replay;
     int _frame = 0;
+    std::vector<float> _frameMs;  // wall time of each frame after the first
+    double _startupMs = 0;
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
     nlohmann::json _summary;

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
     }
     tumblix::GameApp app(options);
     int code = app.Run();
-    if (code == 0 && options.headless) std::printf("%s\n", app.Summary().dump(2).c_str());
+    if (code == 0 && (options.headless || options.uncapped)) std::printf("%s\n", app.Summary().dump(2).c_str());
     return code;
 }
