@@ -36,7 +36,7 @@ void InputHandlerRect::OnDrag(const platform::PointerEventData& e) {
 
 void InputHandlerRect::OnPopulateMesh(std::vector<platform::Renderer::ScreenQuad>& quads) {
     size_t before = quads.size();
-    Graphic::OnPopulateMesh(quads);
+    if (rectTransform()) Graphic::OnPopulateMesh(quads);
     quads.resize(before);
 }
 

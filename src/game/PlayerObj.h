@@ -68,6 +68,7 @@ public:
     void Die();
     void SetSpeedZeroForDebug() { _speed = 0; }
     const std::string& speedPatern() const { return _speedPatern; }
+    void SetSpeedPatern(std::string pattern) { _speedPatern = std::move(pattern); }
 
     void OnMerge(Ball* other) override;
     void OnDamage(platform::Collider* other) override;
