@@ -131,6 +131,17 @@ void SystemService::InitializeAbTests(const std::vector<std::optional<AbTestEntr
     if (!_saveData) LoadSaveData();
     for (const auto& entry : entries)
         if (entry) InitializeAbTest(*entry);
+    // Values forced from the command line replace the draw, so a variant can be tried.
+    if (!forcedTestGroups.empty()) {
+        auto& list = _saveData->testGroupValues;
+        if (!list) list.emplace();
+        for (const auto& [slot, text] : forcedTestGroups) {
+            if (slot < 0) continue;
+            while (static_cast<int>(list->size()) <= slot) list->emplace_back();
+            (*list)[static_cast<size_t>(slot)] = text;
+            platform::Log::Info("SystemService: test group " + std::to_string(slot) + " forced to " + text);
+        }
+    }
     _saveData->testGroupAssigned = true;
     Save();
 }

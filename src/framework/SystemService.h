@@ -5,6 +5,7 @@
 // vibration and the debug menu.
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -110,6 +111,8 @@ public:
     bool LoadSaveData();
     void Save();
 
+    // Test-group values that replace the draw on a fresh install, by slot (--ab).
+    static inline std::map<int, std::string> forcedTestGroups;
     void InitializeAbTests(const std::vector<std::optional<AbTestEntry>>& entries);
     void InitializeAbTest(const AbTestEntry& entry);
 
