@@ -126,12 +126,12 @@ void main() {
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
     if (nd > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
         float bias = max(0.003 * (1.0 - nd), 0.0008);
-        vec2 ts = 1.0 / vec2(textureSize(uShadow, 0));
-        float s = 0.0;
-        for (int x = -1; x <= 1; x += 2)
-            for (int y = -1; y <= 1; y += 2)
-                s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * ts * 0.75, p.z - bias));
-        lightAmount = mix(1.0 - uShadowStrength, 1.0, s * 0.25);
+        // Two linear taps, each already a 2x2 comparison, half a texel apart diagonally: soft
+        // enough edges for half the cost of four, which software GL pays on every lit pixel.
+        vec2 ts = 0.5 / vec2(textureSize(uShadow, 0));
+        float s = texture(uShadow, vec3(p.xy + ts, p.z - bias)) +
+                  texture(uShadow, vec3(p.xy - ts, p.z - bias));
+        lightAmount = mix(1.0 - uShadowStrength, 1.0, s * 0.5);
     }
 #endif
     rgb = c.rgb * (uAmbient + uLightColor * nd * lightAmount) + uEmission.rgb;
@@ -358,6 +358,11 @@ bool GlRenderer::Init() {
 
     glGenFramebuffers(1, &_shadowFbo);
     glGenTextures(1, &_shadowTex);
+    GLint depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    _windowHasDepth = glGetError() == GL_NO_ERROR && depthBits >= 16;
     return true;
 }
 
@@ -823,6 +828,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
 
     Camera* cam = Camera::main();
     Light* light = Light::main();
+    bool direct = false;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);
@@ -869,11 +875,17 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
 
-        glBindFramebuffer(GL_FRAMEBUFFER, _targetSamples > 1 ? _msFbo : _sceneFbo);
+        // Without post-processing, scaling or multisampling the scene goes straight to the
+        // window: the copy through a texture costs a full-screen pass on software GL.
+        direct =
+            _windowHasDepth && _targetSamples <= 1 && tw == dw && th == dh && !cam->postProcessing;
+        glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : (_targetSamples > 1 ? _msFbo : _sceneFbo));
         glViewport(0, 0, tw, th);
         Color bg = cam->backgroundColor;
         glClearColor(bg.x, bg.y, bg.z, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The window's alpha stays 1 so screenshots are opaque, as after the present pass.
+        if (direct) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         PassUniforms pass;
         pass.viewProj = vp;
         pass.lightVP = lightVP;
@@ -913,14 +925,16 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             FlushQuads(stats);
         }
         glDepthMask(GL_TRUE);
-        if (_targetSamples > 1) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (!direct && _targetSamples > 1) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _sceneFbo);
             glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
-        glViewport(0, 0, tw, th);
+        direct = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -931,14 +945,17 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(_postProgram);
-    glUniform1i(glGetUniformLocation(_postProgram, "uScene"), 0);
-    glUniform1i(glGetUniformLocation(_postProgram, "uPost"), cam && cam->postProcessing ? 1 : 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _sceneTex);
-    glBindVertexArray(_fsVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
+    if (!direct) {
+        glUseProgram(_postProgram);
+        glUniform1i(glGetUniformLocation(_postProgram, "uScene"), 0);
+        glUniform1i(glGetUniformLocation(_postProgram, "uPost"),
+                    cam && cam->postProcessing ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, _sceneTex);
+        glBindVertexArray(_fsVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+    }
 
     if (!overlay.empty()) {
         PassUniforms pass;

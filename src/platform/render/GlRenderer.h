@@ -76,6 +76,7 @@ private:
     bool _fallback = false;
     bool _shadowsThisFrame = false;
     bool _fogThisPass = false;
+    bool _windowHasDepth = false;
     // Feature bits of the standard shader; each set in use is its own program.
     enum Variant { kTex = 1, kLit = 2, kShadow = 4, kFog = 8, kVColor = 16 };
     struct Program {

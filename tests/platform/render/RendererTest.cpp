@@ -171,6 +171,23 @@ TEST_F(RenderScene, DistantDetailedMeshesDrawCoarserAndHiddenOnesAreCulled) {
     EXPECT_EQ(s.lodDraws, 1);
 }
 
+TEST_F(RenderScene, PostProcessingSwitchesOnAndOff) {
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    light->intensity = 0;
+    camera->backgroundColor = {0.8f, 0.8f, 0.8f, 1};
+    AddMesh("Wall", Meshes::Cube(), {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0}, {4, 4, 4});
+    auto plain = Draw("post_off");
+    camera->postProcessing = true;
+    auto post = Draw("post_on");
+    camera->postProcessing = false;
+    auto again = Draw("post_off_again");
+    // The vignette darkens the corners only, and goes away again.
+    EXPECT_LT(post.Mean(0, 0, 0.05f, 0.05f).x, plain.Mean(0, 0, 0.05f, 0.05f).x - 0.1f);
+    EXPECT_NEAR(post.Mean(0.45f, 0.45f, 0.55f, 0.55f).x, plain.Mean(0.45f, 0.45f, 0.55f, 0.55f).x,
+                0.08f);
+    EXPECT_NEAR(again.Mean(0, 0, 0.05f, 0.05f).x, plain.Mean(0, 0, 0.05f, 0.05f).x, 0.01f);
+}
+
 TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
     // A 200-unit strip along +z (12,000 triangles) seen from its start: far parts are culled,
     // the near and the farthest visible parts still draw.
