@@ -236,9 +236,18 @@ Json Player() {
     player["_getParticle"] = "@GetParticle#ParticleSystem";
     player["_goalParticle"] = "@GoalParticle#ParticleSystem";
     n["components"] = Json::array({rb, force, player});
-    // Past 2048 the player shows this ball with the number as text.
-    Json big{{"prefab", "Prefabs/Balls/Ball4096"}, {"name", "BigNumber"}, {"active", false}};
-    big["overrides"] = {{"", {{"components", {{"RigidBody", {{"isKinematic", true}}}}}}}};
+    // Past 2048 the player shows this ball with the number as text. It has no body of its
+    // own: its collider must join the player's body, or a big ball falls through the road.
+    Json big = Ball(ContentSizes::kMaxLog);
+    big["name"] = "BigNumber";
+    big["active"] = false;
+    Json kept = Json::array();
+    for (Json c : big["components"]) {
+        // References are paths from the prefab's root.
+        if (c["type"] == "Numbes") c["_numberText"] = "@BigNumber/Number#TextMesh";
+        if (c["type"] != "RigidBody") kept.push_back(c);
+    }
+    big["components"] = kept;
     n["children"] =
         Json::array({big, Burst("GetParticle", 24, {1, 1, 1, 1}, {1, 0.85f, 0.3f, 1}, 7),
                      Burst("GoalParticle", 80, {1, 0.85f, 0.25f, 1}, {0.4f, 0.9f, 1, 1}, 12)});
@@ -439,9 +448,14 @@ Json Goal() {
         sides.push_back(SolidCube(sx < 0 ? "SideLeft" : "SideRight",
                                   {sx * (u * 0.5f + 0.3f), 0.25f, length * 0.5f - u * 0.5f},
                                   {0.6f, 1.5f, length}, "Materials/Road/Side"));
-    Json endWall = SolidCube("EndWall", {0, 1.5f, length - u * 0.5f + 0.3f}, {u + 1.2f, 4, 0.6f},
+    // Thick and tall, so a fast ball that bounces on the blocks still cannot pass it.
+    Json endWall = SolidCube("EndWall", {0, 3.5f, length - u * 0.5f + 1.3f}, {u + 1.2f, 8, 2.0f},
                              "Materials/Goal/BackWall");
-    root["children"] = Json::array({line, holesNode, backWall, over, sides[0], sides[1], endWall});
+    // Whatever leaves the stage past the goal line lands here, and a trap touched after the
+    // goal line clears the level: no ball rolls on forever.
+    Json catchVolume = Volume("Catch", "Trap", {0, 10, length + 40}, {80, 60, 76});
+    root["children"] =
+        Json::array({line, holesNode, backWall, over, sides[0], sides[1], endWall, catchVolume});
     return root;
 }
 

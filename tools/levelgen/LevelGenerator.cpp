@@ -19,7 +19,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kPointStep = 8;     // road units between control points
 constexpr float kStartHeight = 14;  // road height at the start, above the sea at -3
 constexpr float kMinHeight = 1;     // the road never comes closer to the sea than this
-constexpr float kApproach = 48;     // straight run into the goal along +z at x = 0
+// Above the sea surface (-3), so a ball floating there still touches the volume.
+constexpr float kSeaTrapTop = -1.5f;
+constexpr float kApproach = 48;  // straight run into the goal along +z at x = 0
 constexpr float kMaxGap = 10;
 constexpr float kMaxPole = 48;
 constexpr float kEffectiveGravity = 29.81f;  // world gravity plus the player's constant force
@@ -737,7 +739,7 @@ Json Builder::Emit() {
     const float margin = 80;
     Vec3 size{hi.x - lo.x + 2 * margin, 40, hi.z - lo.z + 2 * margin};
     Json sea = Instance("Prefabs/Traps/TrapVolume", "SeaTrap",
-                        {(lo.x + hi.x) * 0.5f, -4.5f - 20, (lo.z + hi.z) * 0.5f});
+                        {(lo.x + hi.x) * 0.5f, kSeaTrapTop - 20, (lo.z + hi.z) * 0.5f});
     sea["overrides"] = {{"", {{"components", {{"BoxCollider", {{"size", Vec(size)}}}}}}}};
 
     auto group = [](const std::string& name, Json children) {

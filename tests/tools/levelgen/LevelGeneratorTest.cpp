@@ -148,5 +148,54 @@ TEST(LevelGenerator, CommittedContentIsCurrent) {
     }
 }
 
+bool HasComponent(const Json& node, const char* type) {
+    if (!node.contains("components")) return false;
+    for (const Json& c : node["components"])
+        if (c["type"] == type) return true;
+    return false;
+}
+
+// Falling off the road must end the run: a ball floats at the sea surface (-3) with its
+// centre near it, so every sea volume has to reach above that.
+TEST(LevelGenerator, SeaAndGoalVolumesCatchEveryBallThatLeavesTheRoad) {
+    LevelResult r = LevelGenerator::Generate(Recipe(kGood));
+    ASSERT_TRUE(r.ok);
+    const Json* sea = nullptr;
+    for (const Json& c : r.prefab["children"])
+        if (c["name"] == "SeaTrap") sea = &c;
+    ASSERT_TRUE(sea);
+    double top = (*sea)["transform"]["position"][1].get<double>() +
+                 (*sea)["overrides"][""]["components"]["BoxCollider"]["size"][1].get<double>() / 2;
+    EXPECT_GT(top, -3 + 0.5);
+    EXPECT_LT(top, 1.0);  // below the lowest road
+
+    // A ball that leaves the goal stage past its end wall touches a trap (that clears).
+    auto content = ContentAssets::Build();
+    const Json& goal = content.at("Prefabs/Goal");
+    double endWallBack = 0, catchFront = -1e9;
+    for (const Json& c : goal["children"]) {
+        if (c["name"] == "EndWall")
+            endWallBack = c["transform"]["position"][2].get<double>() +
+                          c["transform"]["scale"][2].get<double>() / 2;
+        if (c.value("tag", "") == "Trap")
+            catchFront = c["transform"]["position"][2].get<double>() -
+                         c["components"][0]["size"][2].get<double>() / 2;
+    }
+    EXPECT_GT(catchFront, endWallBack);
+    EXPECT_LT(catchFront - endWallBack, 3.0);
+}
+
+// A collider under its own body does not move with the player: the ball past 2048 would
+// fall through the road and miss every trigger.
+TEST(LevelGenerator, EveryPlayerColliderBelongsToThePlayersBody) {
+    auto content = ContentAssets::Build();
+    const Json& player = content.at("Prefabs/Player");
+    ASSERT_TRUE(HasComponent(player, "RigidBody"));
+    for (const Json& child : player["children"]) {
+        if (!HasComponent(child, "SphereCollider")) continue;
+        EXPECT_FALSE(HasComponent(child, "RigidBody")) << child.value("name", "");
+    }
+}
+
 }  // namespace
 }  // namespace levelgen
