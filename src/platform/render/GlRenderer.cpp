@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -45,6 +46,10 @@ uniform mat4 uModel;
 uniform mat4 uNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
+#ifdef INSTANCED
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMat;
+#endif
 #ifdef LIT
 out vec3 vNormal;
 #endif
@@ -61,9 +66,17 @@ out vec4 vLightPos;
 out vec4 vColor;
 #endif
 void main() {
+#ifdef INSTANCED
+    vec4 w = aModel * vec4(aPos, 1.0);
+#else
     vec4 w = uModel * vec4(aPos, 1.0);
+#endif
 #ifdef LIT
+#ifdef INSTANCED
+    vNormal = aNormalMat * aNormal;
+#else
     vNormal = mat3(uNormalMat) * aNormal;
+#endif
 #endif
 #ifdef TEX
     vUv = aUv;
@@ -149,8 +162,16 @@ const char* kDepthVs = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
+#ifdef INSTANCED
+layout(location = 4) in mat4 aModel;
+void main() { gl_Position = uViewProj * aModel * vec4(aPos, 1.0); }
+#else
 void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+#endif
 )";
+
+// Per instance: the model matrix (4 columns) and the normal matrix (3 columns).
+constexpr int kInstanceFloats = 16 + 9;
 
 const char* kDepthFs = R"(
 out vec4 fragColor;
@@ -273,7 +294,8 @@ GlRenderer::~GlRenderer() {
     for (auto& [k, t] : _textures) glDeleteTextures(1, &t.id);
     for (auto& [bits, prog] : _variants)
         if (prog.id && prog.id != _errorProgram) glDeleteProgram(prog.id);
-    unsigned progs[] = {_postProgram, _errorProgram};
+    glDeleteBuffers(1, &_instanceVbo);
+    unsigned progs[] = {_postProgram, _errorProgram, _depthInstancedProgram};
     for (unsigned p : progs)
         if (p) glDeleteProgram(p);
     glDeleteVertexArrays(1, &_quadVao);
@@ -322,6 +344,9 @@ bool GlRenderer::Init() {
     _postProgram = CompileProgram(kPostVs, kPostFs, "Post");
     unsigned depth = CompileProgram(kDepthVs, kDepthFs, "Depth");
     if (depth) glDeleteProgram(depth);  // the error program serves the depth pass too
+    _depthInstancedProgram =
+        CompileProgram(std::string("#define INSTANCED\n") + kDepthVs, kErrorFs, "Depth instanced");
+    glGenBuffers(1, &_instanceVbo);
     if (!_errorProgram || !_postProgram) return false;
     // The fullest set: when it does not build, everything draws magenta rather than nothing.
     _fallback = UseVariant(kTex | kLit | kShadow | kFog | kVColor).id == _errorProgram;
@@ -382,8 +407,8 @@ GlRenderer::Program& GlRenderer::UseVariant(int bits) {
         p.id = _errorProgram;
     } else if (fresh) {
         std::string defines;
-        const char* names[] = {"TEX", "LIT", "SHADOW", "FOG", "VCOLOR"};
-        for (int i = 0; i < 5; ++i)
+        const char* names[] = {"TEX", "LIT", "SHADOW", "FOG", "VCOLOR", "INSTANCED"};
+        for (int i = 0; i < 6; ++i)
             if (bits & (1 << i)) defines += std::string("#define ") + names[i] + "\n";
         p.id = CompileProgram(defines + kMainVs, defines + kMainFs,
                               "Standard " + std::to_string(bits));
@@ -865,12 +890,26 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             int modelLoc = glGetUniformLocation(_errorProgram, "uModel");
             Plane lp[6];
             FrustumPlanes(lightVP, lp);
+            std::vector<const Item*> casters;
             for (const Item& it : _opaque) {
                 if (!it.castShadows) continue;
                 Vec3 wc = it.model.MultiplyPoint3x4(it.mesh->center);
                 if (!SphereVisible(lp, wc, it.mesh->radius * MaxScale(it.model))) continue;
-                glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it.model.m);
-                DrawMesh(*it.mesh, it.model, lp, false, stats);
+                casters.push_back(&it);
+            }
+            for (const Batch& b : MakeBatches(casters, false)) {
+                if (b.items.size() == 1 || !_depthInstancedProgram) {
+                    for (const Item* it : b.items) {
+                        glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it->model.m);
+                        DrawMesh(*it->mesh, it->model, lp, false, stats);
+                    }
+                    continue;
+                }
+                glUseProgram(_depthInstancedProgram);
+                glUniformMatrix4fv(glGetUniformLocation(_depthInstancedProgram, "uViewProj"), 1,
+                                   GL_FALSE, lightVP.m);
+                DrawInstanced(b, false, stats);
+                glUseProgram(_errorProgram);
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
@@ -905,7 +944,16 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         glEnable(GL_CULL_FACE);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        for (const Item& it : _opaque) DrawMeshItem(it, stats);
+        std::vector<const Item*> opaque;
+        for (const Item& it : _opaque) opaque.push_back(&it);
+        for (const Batch& b : MakeBatches(opaque, true)) {
+            if (b.items.size() == 1) {
+                DrawMeshItem(*b.items[0], stats);
+                continue;
+            }
+            SetMaterialUniforms(*b.items[0]->material, b.items[0]->receiveShadows, kInstanced);
+            DrawInstanced(b, b.items[0]->material->lit(), stats);
+        }
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -989,6 +1037,53 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
     glBindVertexArray(0);
     glUseProgram(0);
     if (_frame % 120 == 0) Purge();
+}
+
+std::vector<GlRenderer::Batch> GlRenderer::MakeBatches(const std::vector<const Item*>& items,
+                                                       bool byMaterial) {
+    // Groups keep the order of their first item, so near groups still draw first.
+    std::vector<Batch> out;
+    std::map<std::tuple<const GpuMesh*, const Material*, bool>, size_t> index;
+    for (const Item* it : items) {
+        if (!it->mesh->chunks.empty()) {  // culled part by part, never instanced
+            out.push_back({{it}});
+            continue;
+        }
+        auto key = byMaterial ? std::make_tuple(it->mesh, it->material, it->receiveShadows)
+                              : std::make_tuple(it->mesh, nullptr, false);
+        auto [pos, fresh] = index.try_emplace(key, out.size());
+        if (fresh) out.push_back({});
+        out[pos->second].items.push_back(it);
+    }
+    return out;
+}
+
+void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats) {
+    _instanceData.clear();
+    for (const Item* it : b.items) {
+        _instanceData.insert(_instanceData.end(), it->model.m, it->model.m + 16);
+        Mat4 nm = normals ? Inverse(it->model).Transposed() : Mat4::Identity();
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) _instanceData.push_back(nm.at(r, c));
+    }
+    const GpuMesh& mesh = *b.items[0]->mesh;
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, _instanceData.size() * sizeof(float), _instanceData.data(),
+                 GL_STREAM_DRAW);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (int i = 0; i < 7; ++i) {
+        int offset = i < 4 ? i * 4 : 16 + (i - 4) * 3;
+        glEnableVertexAttribArray(4 + i);
+        glVertexAttribPointer(4 + i, i < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(offset) * 4));
+        glVertexAttribDivisor(4 + i, 1);
+    }
+    GLsizei n = static_cast<GLsizei>(b.items.size());
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, n);
+    for (int i = 0; i < 7; ++i) glDisableVertexAttribArray(4 + i);
+    ++stats.drawCalls;
+    stats.triangles += mesh.indexCount / 3 * n;
 }
 
 void GlRenderer::FlushQuads(Renderer::Stats& stats) {

@@ -78,7 +78,15 @@ private:
     bool _fogThisPass = false;
     bool _windowHasDepth = false;
     // Feature bits of the standard shader; each set in use is its own program.
-    enum Variant { kTex = 1, kLit = 2, kShadow = 4, kFog = 8, kVColor = 16 };
+    enum Variant { kTex = 1, kLit = 2, kShadow = 4, kFog = 8, kVColor = 16, kInstanced = 32 };
+    // Opaque items of one mesh (and one material in the main pass): one instanced draw.
+    struct Batch {
+        std::vector<const Item*> items;
+    };
+    std::vector<Batch> MakeBatches(const std::vector<const Item*>& items, bool byMaterial);
+    void DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats);
+    unsigned _depthInstancedProgram = 0, _instanceVbo = 0;
+    std::vector<float> _instanceData;
     struct Program {
         unsigned id = 0;
         unsigned passStamp = 0;

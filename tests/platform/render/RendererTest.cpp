@@ -188,6 +188,37 @@ TEST_F(RenderScene, PostProcessingSwitchesOnAndOff) {
     EXPECT_NEAR(again.Mean(0, 0, 0.05f, 0.05f).x, plain.Mean(0, 0, 0.05f, 0.05f).x, 0.01f);
 }
 
+TEST_F(RenderScene, ObjectsSharingMeshAndMaterialDrawTogetherEachInItsPlace) {
+    light->shadows = false;
+    light->transform().SetRotation(LookRotation({0, -1, 0.0001f}, Vec3::Forward()));
+    RenderSettings::ambientLight = {0.1f, 0.1f, 0.1f, 1};
+    auto sphere = Meshes::Sphere();
+    auto red = std::make_shared<Material>("red", "Lit");
+    red->SetColor("_Color", {1, 0, 0, 1});
+    std::vector<Vec3> places = {{-2.5f, 1, 0}, {0, 1, 0}, {2.5f, 1, 0}};
+    for (Vec3 p : places) {
+        auto* g = scene.CreateObject("Red");
+        g->AddComponent<MeshFilter>()->mesh = sphere;
+        g->AddComponent<MeshRenderer>()->SetMaterial(red);
+        g->transform().SetPosition(p);
+        g->transform().SetLocalScale({1.5f, 1.5f, 1.5f});
+    }
+    AddMesh("Blue", sphere, {0, 0, 1, 1}, {0, 1, -2.5f}, {1.5f, 1.5f, 1.5f});
+    auto f = Draw("instanced");
+    EXPECT_LE(GlTestContext::Get().renderer()->stats().drawCalls, 2);
+    for (Vec3 p : places) {
+        // Lit from straight above: the top of each ball bright red, its underside dark.
+        Vec2 top = At(p + Vec3{0, 0.6f, 0}), low = At(p + Vec3{0, -0.6f, -0.2f});
+        Color t = f.Mean(top.x - 0.01f, top.y - 0.005f, top.x + 0.01f, top.y + 0.005f);
+        Color l = f.Mean(low.x - 0.01f, low.y - 0.005f, low.x + 0.01f, low.y + 0.005f);
+        EXPECT_GT(t.x, 0.6f) << p.x;
+        EXPECT_LT(t.z, 0.1f) << p.x;
+        EXPECT_LT(l.x, t.x * 0.6f) << p.x;
+    }
+    Vec2 b = At({0, 1.5f, -2.5f});
+    EXPECT_GT(f.Mean(b.x - 0.01f, b.y - 0.01f, b.x + 0.01f, b.y + 0.01f).z, 0.5f);
+}
+
 TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
     // A 200-unit strip along +z (12,000 triangles) seen from its start: far parts are culled,
     // the near and the farthest visible parts still draw.
