@@ -69,13 +69,13 @@ Json Text(const std::string& name, const std::string& text, Vec3 position, float
 float DigitsSize(const std::string& text) {
     switch (text.size()) {
         case 1:
-            return 0.42f;
+            return 0.7f;
         case 2:
-            return 0.38f;
+            return 0.58f;
         case 3:
-            return 0.3f;
+            return 0.44f;
         default:
-            return 0.22f;
+            return 0.34f;
     }
 }
 
@@ -114,7 +114,16 @@ Json Ball(int logNumber) {
         Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/Ball"}},
                      Json{{"type", "MeshRenderer"}, {"material", "Materials/24/" + text}},
                      Json{{"type", "SphereCollider"}, {"radius", 0.5}}, rb, numbes});
-    n["children"] = Json::array({Text("Number", text, {0, 0.05f, -0.51f}, DigitsSize(text))});
+    // The look the mesh settings switch to: the root's renderer goes off and this child
+    // comes on, its single child showing the mesh of the ball's number.
+    Json look = Node("Ball");
+    look["active"] = false;
+    Json mesh = Node("Mesh");
+    mesh["components"] =
+        Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/Ball"}},
+                     Json{{"type", "MeshRenderer"}, {"material", "Materials/24/" + text}}});
+    look["children"] = Json::array({mesh});
+    n["children"] = Json::array({look, Text("Number", text, {0, 0.05f, -0.51f}, DigitsSize(text))});
     return n;
 }
 
