@@ -681,6 +681,18 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                         continue;
                     }
                     it.distance = Distance(wc, eye);
+                    if (!g->chunks.empty()) {
+                        // A long mesh sorts by its nearest part in view, not its far-off centre,
+                        // so it draws before what it hides (the sea under a road).
+                        float nearest = it.distance;
+                        float scale = MaxScale(it.model);
+                        for (const MeshChunks::Chunk& ch : g->chunks) {
+                            Vec3 cc = it.model.MultiplyPoint3x4(ch.center);
+                            if (SphereVisible(planes, cc, ch.radius * scale))
+                                nearest = std::min(nearest, Distance(cc, eye));
+                        }
+                        it.distance = nearest;
+                    }
                     it.mesh = g;
                     if (mr->allowLod && owner.lodPixels1 > 0 &&
                         mf->mesh->TriangleCount() >= static_cast<size_t>(kLodTriangles)) {
