@@ -1,6 +1,9 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -13,7 +16,12 @@
 #include "app/AutoPlayer.h"
 #include "app/InputRecording.h"
 #include "app/RunStats.h"
+#include "framework/SystemService.h"
 #include "game/CoreServices.h"
+#ifdef __EMSCRIPTEN__
+#include "game/LevelManager.h"
+#include "platform/ui/Label.h"
+#endif
 #include "game/GameRegistry.h"
 #include "game/Main.h"
 #include "game/PlayerObj.h"
@@ -31,6 +39,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/store/DataFolder.h"
+#include "platform/store/InstanceLock.h"
 #include "platform/sequence/Sequences.h"
 #include "platform/tween/Tweens.h"
 
@@ -61,6 +71,9 @@ bool GameApp::StartUp(std::string& error) {
         std::filesystem::create_directories(_options.dataDir, ec);
         setenv("TUMBLIX_DATA_DIR", _options.dataDir.c_str(), 1);
     }
+    // One copy per data folder: a second one would write over the first one's save.
+    if (!platform::InstanceLock::AcquireForProcess(platform::DataFolder::Ensure(), error))
+        return false;
     platform::ServiceSettings::Reload();
     for (const std::string& a : _options.serviceSettings)
         if (!platform::ServiceSettings::Get().Apply(a)) {
@@ -99,6 +112,9 @@ bool GameApp::StartUp(std::string& error) {
     audio.headless = _options.headless;
     // Headless runs must repeat exactly: clip loads finish in frame order.
     audio.threadedLoads = !_options.headless;
+#ifdef __EMSCRIPTEN__
+    audio.threadedLoads = false;  // no threads in a page
+#endif
     platform::AudioSystem::Start(audio);
     platform::Assets::AddSearchPath(platform::AudioSystem::GeneratedAssetsFolder());
 
@@ -159,6 +175,7 @@ bool GameApp::StartUp(std::string& error) {
     Main::debugKeysEnabled = _options.dev;
 
     // The hub exists before the first scene object, as on a device.
+    vantu::SystemService::forcedTestGroups = _options.abOverrides;
     CoreServices::InitBeforeSceneLoad();
     if (!platform::Prefab::Instantiate(kGameScene, nullptr, _scene.get())) {
         error = "the game scene " + std::string(kGameScene) + " could not be loaded";
@@ -272,6 +289,49 @@ int GameApp::Run() {
     ShutDown();
     return 0;
 }
+
+#ifdef __EMSCRIPTEN__
+bool GameApp::StartInBrowser() {
+    std::string error;
+    if (!StartUp(error)) {
+        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+        return false;
+    }
+    static double last = 0;
+    last = emscripten_get_now();
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            double now = emscripten_get_now();
+            float dt = static_cast<float>((now - last) / 1000.0);
+            last = now;
+            // A hidden tab gets no frames; the first frame back counts as one target frame.
+            if (dt <= 0 || dt > 0.25f) dt = 1.0f / 60.0f;
+            static_cast<GameApp*>(self)->Frame(dt);
+        },
+        this, 0, 0);
+    return true;
+}
+
+nlohmann::json GameApp::BrowserState() const {
+    nlohmann::json state = {{"frame", _frame}};
+    if (CoreServices::Instance && CoreServices::Instance->SaveData())
+        state["savedLevel"] = CoreServices::Instance->SaveData()->level;
+    if (!_scene) return state;
+    if (Main* main = _scene->FindObjectOfType<Main>()) state["started"] = main->started();
+    for (platform::Label* label : _scene->FindObjectsOfType<platform::Label>())
+        if (label->gameObject()->name == "LevelText") state["levelLabel"] = label->text;
+    if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
+        platform::Vec3 pos = p->Position();
+        state["player"] = {{"position", {pos.x, pos.y, pos.z}},
+                           {"dead", p->Dead},
+                           {"cleared", p->Cleared}};
+        // Across the road: positive is to the player's right.
+        if (LevelManager* level = _scene->FindObjectOfType<LevelManager>())
+            state["player"]["across"] = platform::Dot(pos - level->RoadCenter, level->RoadXAxis);
+    }
+    return state;
+}
+#endif
 
 std::string GameApp::StateHash() const {
     std::string state;

@@ -1,0 +1,114 @@
+// Faults around the real program, run headless: a second copy on the same data folder,
+// a data folder that cannot be used, and assets that are damaged or missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+    nlohmann::json summary() const { return nlohmann::json::parse(out, nullptr, false); }
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Command(const fs::path& assets, const std::string& args) {
+    return "TUMBLIX_ASSETS='" + assets.string() + "' '" TUMBLIX_GAME_EXE "' --headless " + args;
+}
+
+Outcome Play(const testsupport::TempDir& tmp, const std::string& args,
+         const fs::path& assets = TUMBLIX_SOURCE_ASSETS) {
+    const fs::path out = tmp.path() / "out.txt", err = tmp.path() / "err.txt";
+    Outcome r;
+    const int status = std::system(
+        (Command(assets, args) + " >'" + out.string() + "' 2>'" + err.string() + "'").c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+}
+
+}  // namespace
+
+TEST(GameProcess, ASecondCopyOnTheSameDataFolderSaysSoAndLeavesTheFirstAlone) {
+    testsupport::TempDir tmp("copies");
+    const fs::path data = tmp.path() / "data", pidFile = tmp.path() / "first.pid";
+    const std::string background = Command(
+        TUMBLIX_SOURCE_ASSETS, "--autoplay --seconds 100000 --data-dir '" + data.string() +
+                                   "' >/dev/null 2>&1 & echo $! >'" + pidFile.string() + "'");
+    ASSERT_EQ(std::system(background.c_str()), 0);
+    const pid_t first = std::stoi(Slurp(pidFile));
+    // The first copy holds the folder once its lock file names it.
+    const fs::path lock = data / "tumblix.lock";
+    for (int i = 0; i < 500 && Slurp(lock).find(std::to_string(first)) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(Slurp(lock).find(std::to_string(first)), std::string::npos);
+
+    Outcome second = Play(tmp, "--autoplay --levels 1 --data-dir '" + data.string() + "'");
+    kill(first, SIGKILL);
+    EXPECT_EQ(second.code, 1);
+    EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("process " + std::to_string(first)), std::string::npos);
+    EXPECT_TRUE(second.out.empty()) << "the second copy played: " << second.out;
+
+    // Once the first copy is gone, even killed, the folder is free again.
+    for (int i = 0; i < 100 && kill(first, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Outcome third = Play(tmp, "--autoplay --seconds 1 --data-dir '" + data.string() + "'");
+    EXPECT_EQ(third.code, 0) << third.err;
+}
+
+TEST(GameProcess, ADataFolderThatCannotBeUsedStillPlays) {
+    testsupport::TempDir tmp("nodata");
+    const fs::path unusable = tmp.Write("a-file", "x") / "data";
+    Outcome r = Play(tmp, "--autoplay --levels 1 --data-dir '" + unusable.string() + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.summary()["levelsCleared"].size(), 1u) << r.out;
+}
+
+TEST(GameProcess, ADamagedLevelIsNamedAndTheNextOneIsPlayed) {
+    testsupport::TempDir tmp("damaged");
+    const fs::path assets = tmp.path() / "assets";
+    fs::copy(TUMBLIX_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+    const fs::path level = assets / "Prefabs/Levels/Level1.json";
+    const std::string text = Slurp(level);
+    std::ofstream(level, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 3);
+
+    Outcome r = Play(tmp, "--autoplay --levels 1 --data-dir '" + (tmp.path() / "data").string() + "'",
+                 assets);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Prefabs/Levels/Level1 is not valid JSON"), std::string::npos) << r.err;
+    const auto cleared = r.summary()["levelsCleared"];
+    ASSERT_EQ(cleared.size(), 1u) << r.out;
+    EXPECT_EQ(cleared[0]["index"], 1) << "the next level of the table is played";
+}
+
+TEST(GameProcess, WithoutItsAssetsTheGameExitsNamingWhatIsMissing) {
+    testsupport::TempDir tmp("noassets");
+    Outcome r = Play(tmp, "--autoplay --levels 1 --data-dir '" + (tmp.path() / "data").string() + "'",
+                 tmp.path() / "no-such-folder");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("tumblix: the game scene Prefabs/GameScene could not be loaded"),
+              std::string::npos)
+        << r.err;
+}
