@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LogLines.h"
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
 #include "framework/AdKeysManual.h"
@@ -8,6 +9,7 @@
 #include "framework/SystemService.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/services/AnalyticsService.h"
 #include "platform/services/JsonLines.h"
 #include "platform/services/TrackingLog.h"
 #include "platform/ui/Button.h"
@@ -61,6 +63,18 @@ protected:
         });
         frames->RunFor(0.6f);
         ASSERT_NE(service->adKeys(), nullptr);
+    }
+    // Lets queued analytics events reach the events file.
+    void AnalyticsReady() {
+        analytics->Initialize(false, false);
+        analytics->SetUserProperty({});
+        frames->Run(1);
+    }
+    std::vector<nlohmann::json> Events(const std::string& name) {
+        std::vector<nlohmann::json> out;
+        for (auto& l : platform::JsonLines::Read(platform::AnalyticsService::EventsFile()))
+            if (l["name"] == name) out.push_back(l);
+        return out;
     }
     platform::SequenceHandle Show() {
         return platform::Sequences::Start(service->CoShowInterstitial("normal"));
@@ -198,6 +212,132 @@ TEST_F(AdServiceTest, NoUnitIdMeansNoLoadsAndNoShow) {
     frames->Run(1);
     EXPECT_FALSE(run.running());
     EXPECT_FALSE(service->LastAdShown());
+}
+
+TEST_F(AdServiceTest, RevenueAndDisplayFailuresBecomeAnalyticsEvents) {
+    Start();
+    AnalyticsReady();
+    frames->RunFor(2.5f);
+    auto run = Show();
+    frames->RunFor(5.2f);
+    AdNetwork::Get().CloseShowingAd();
+    frames->Run(2);
+    AdNetwork::AdInfo none{"inter", "Placeholder", "normal", 0};
+    AdNetwork::Get().onInterstitialRevenuePaid.Invoke("inter", none);  // nothing earned
+    AdNetwork::Get().onInterstitialRevenuePaid.Invoke("elsewhere", none);
+    auto revenue = Events("qz_revenue");
+    ASSERT_EQ(revenue.size(), 1u);
+    EXPECT_EQ(revenue[0]["parameters"][0]["name"], "placement");
+    EXPECT_EQ(revenue[0]["parameters"][0]["value"], "interstitial");
+    EXPECT_EQ(revenue[0]["parameters"][1]["name"], "revenue");
+    EXPECT_EQ(revenue[0]["parameters"][1]["type"], "float");
+    EXPECT_NEAR(revenue[0]["parameters"][1]["value"].get<double>(),
+                ServiceSettings::Get().adRevenue, 1e-6);
+
+    // A display failure ends the wait, reports an error event and plans a reload.
+    frames->RunFor(2.5f);
+    ASSERT_TRUE(service->InterstitialReady());
+    run = Show();
+    frames->Run(1);
+    AdNetwork::Get().onInterstitialDisplayFailed.Invoke(AdNetwork::ErrorInfo{-1, "gone"},
+                                                        AdNetwork::AdInfo{"inter", "", "", 0});
+    frames->Run(1);
+    EXPECT_FALSE(run.running());
+    EXPECT_FALSE(service->Playing());
+    EXPECT_FALSE(service->LastAdShown());
+    EXPECT_TRUE(service->IsInterstitialQueued());
+    auto errors = Events("qz_error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["parameters"][0]["value"], "AddService.InterstitialDisplayFailed");
+}
+
+TEST_F(AdServiceTest, HiddenReportedAfterTheEmergencyButtonOnlyPlansTheReload) {
+    Start();
+    frames->RunFor(2.5f);
+    auto run = Show();
+    frames->RunFor(5.5f);
+    button->onClick.Invoke();
+    frames->Run(1);
+    ASSERT_FALSE(run.running());
+    LogLines log;
+    AdNetwork::Get().CloseShowingAd();  // the ad's own end arrives late
+    frames->Run(1);
+    EXPECT_TRUE(log.Has(platform::LogType::Warning, "Interstitial hidden after the wait ended"));
+    EXPECT_FALSE(service->Playing());
+    EXPECT_TRUE(service->LastAdShown());
+    EXPECT_TRUE(service->IsInterstitialQueued());
+    // The next ad loads and shows as usual.
+    frames->RunFor(2.5f);
+    ASSERT_TRUE(service->InterstitialReady());
+    run = Show();
+    frames->Run(1);
+    EXPECT_TRUE(service->Playing());
+    EXPECT_NE(AdNetwork::Get().showingAd(), nullptr);
+}
+
+TEST_F(AdServiceTest, RewardedCycleReloadsOnlyWithoutAReward) {
+    TestKeys::rewarded = "reward";
+    Start();
+    EXPECT_FALSE(service->IsRewardedQueued()) << "loaded only on request";
+    service->LoadRewarded();
+    frames->RunFor(2.5f);
+    ASSERT_TRUE(service->RewardedReady());
+    auto run = platform::Sequences::Start(service->CoShowRewarded());
+    frames->RunFor(5.2f);
+    AdNetwork::Get().CloseShowingAd();
+    frames->Run(2);
+    EXPECT_FALSE(run.running());
+    EXPECT_TRUE(service->LastRewardedReceived());
+    EXPECT_TRUE(service->LastAdShown());
+    EXPECT_FALSE(service->IsRewardedQueued()) << "rewarded: idle until asked again";
+
+    // A display failure without a reward asks for the next one at once.
+    service->LoadRewarded();
+    frames->RunFor(2.5f);
+    run = platform::Sequences::Start(service->CoShowRewarded());
+    frames->Run(1);
+    EXPECT_FALSE(service->LastRewardedReceived());
+    AdNetwork::Get().onRewardedDisplayFailed.Invoke(AdNetwork::ErrorInfo{-1, "gone"},
+                                                    AdNetwork::AdInfo{"reward", "", "", 0});
+    frames->Run(1);
+    EXPECT_FALSE(run.running());
+    EXPECT_TRUE(service->IsRewardedQueued());
+}
+
+TEST_F(AdServiceTest, EmptyRewardedIdRegistersNoRewardedCallbacks) {
+    Start();
+    auto run = platform::Sequences::Start(service->CoShowRewarded());
+    frames->Run(1);
+    EXPECT_FALSE(run.running());
+    AdNetwork::Get().onRewardedReceivedReward.Invoke("", AdNetwork::AdInfo{});
+    EXPECT_FALSE(service->LastRewardedReceived());
+    service->LoadRewarded();
+    frames->RunFor(3);
+    EXPECT_EQ(AdNetwork::Get().StateOf(""), AdNetwork::UnitState::None);
+}
+
+TEST_F(AdServiceTest, ConsentDialogNeededOnlyWithoutConsentWhereItApplies) {
+    struct Case {
+        bool consent;
+        const char* state;
+        bool need;
+    } cases[] = {{false, "Applies", true},
+                 {true, "Applies", false},
+                 {false, "DoesNotApply", false},
+                 {false, "Unknown", false}};
+    for (const Case& c : cases) {
+        ServiceSettings::Get().adHasUserConsent = c.consent;
+        ServiceSettings::Get().adConsentDialogState = c.state;
+        AdNetwork::Reset();
+        AdNetwork::Get().SetSdkKey("key");
+        AdNetwork::Get().InitializeSdk();
+        LogLines log;
+        auto run = platform::Sequences::Start(service->CoStart(nullptr, analytics.get()));
+        frames->RunFor(0.6f);
+        ASSERT_FALSE(run.running());
+        EXPECT_EQ(service->NeedGdprDialog(), c.need) << c.consent << " " << c.state;
+        EXPECT_EQ(log.HasInfo(std::string("ConsentDialogState: ") + c.state), !c.consent);
+    }
 }
 
 }  // namespace

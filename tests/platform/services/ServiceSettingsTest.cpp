@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "framework/LogLines.h"
+#include "framework/TempDataDir.h"
+#include "platform/services/ServiceSettings.h"
+
+using platform::ServiceSettings;
+
+namespace {
+
+class ServiceSettingsTest : public TempDataDir {
+protected:
+    void TearDown() override {
+        std::filesystem::remove(dir / "services.json");
+        ServiceSettings::Reload();
+        TempDataDir::TearDown();
+    }
+    void WriteFile(const std::string& text) {
+        std::ofstream(dir / "services.json") << text;
+        ServiceSettings::Reload();
+    }
+};
+
+TEST_F(ServiceSettingsTest, DataFolderFileOverridesTheDefaultsAssetAndSkipsBadMembers) {
+    ServiceSettings::Reload();
+    const std::string assetUrl = ServiceSettings::Get().privacyPolicyUrl;
+    const std::string assetBanner = ServiceSettings::Get().Key("bannerAdUnitId");
+    ASSERT_FALSE(assetUrl.empty());
+    ASSERT_FALSE(assetBanner.empty());
+
+    LogLines log;
+    WriteFile(R"({"adFillRate": 0.25, "reachable": false, "adCountryCode": "CN",
+                  "adLoadFailures": "three", "noSuchSetting": 1,
+                  "keys": {"interstitialAdUnitId": "0123456789abcdef", "bannerAdUnitId": 7}})");
+    const ServiceSettings& s = ServiceSettings::Get();
+    EXPECT_FLOAT_EQ(s.adFillRate, 0.25f);
+    EXPECT_FALSE(s.reachable);
+    EXPECT_EQ(s.adCountryCode, "CN");
+    EXPECT_EQ(s.adLoadFailures, 0);
+    EXPECT_EQ(s.Key("interstitialAdUnitId"), "0123456789abcdef");
+    EXPECT_EQ(s.Key("bannerAdUnitId"), assetBanner) << "a key that is not a text is skipped";
+    EXPECT_EQ(s.privacyPolicyUrl, assetUrl) << "members the file leaves out keep the asset's value";
+    EXPECT_TRUE(log.Has(platform::LogType::Warning, "Service setting adLoadFailures"));
+    EXPECT_TRUE(log.Has(platform::LogType::Warning, "Service setting noSuchSetting"));
+    EXPECT_TRUE(log.Has(platform::LogType::Warning, "Service setting keys.bannerAdUnitId"));
+}
+
+TEST_F(ServiceSettingsTest, BrokenFileIsLoggedAndLeavesTheDefaults) {
+    for (const char* text : {"{\"adFillRate\": 0.5", "[1, 2]", "", "\xff\xfe"}) {
+        LogLines log;
+        WriteFile(text);
+        EXPECT_FLOAT_EQ(ServiceSettings::Get().adFillRate, 1.0f) << text;
+        EXPECT_TRUE(ServiceSettings::Get().reachable);
+        EXPECT_TRUE(log.HasError("Service settings are not a JSON object")) << text;
+    }
+}
+
+TEST_F(ServiceSettingsTest, CommandLineAssignments) {
+    ServiceSettings::Reload();
+    LogLines log;
+    std::vector<std::string> args{"tumblix",         "--service",
+                                  "reachable=false", "--headless",
+                                  "--service",       "adInitDelay=2",
+                                  "--service",       "adCountryCode=CHN",
+                                  "--service",       "keys.bannerAdUnitId=",
+                                  "--service",       "privacyPolicyUrl=https://a.example/p?x=1",
+                                  "--service",       "adLoadFailures=1.5",
+                                  "--service",       "bogus=1",
+                                  "--service"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    ServiceSettings& s = ServiceSettings::Get();
+    s.ApplyCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_FALSE(s.reachable);
+    EXPECT_FLOAT_EQ(s.adInitDelay, 2.0f);
+    EXPECT_EQ(s.adCountryCode, "CHN");
+    EXPECT_EQ(s.Key("bannerAdUnitId"), "") << "an empty id turns the banner off";
+    EXPECT_EQ(s.privacyPolicyUrl, "https://a.example/p?x=1") << "only the first = splits";
+    EXPECT_EQ(s.adLoadFailures, 0);
+    EXPECT_TRUE(log.HasError("Service setting adLoadFailures"));
+    EXPECT_TRUE(log.HasError("Service setting bogus"));
+
+    for (const char* bad : {"reachable", "=true", "reachable=maybe", "adFillRate=fast"})
+        EXPECT_FALSE(s.Apply(bad)) << bad;
+    EXPECT_FALSE(s.reachable);
+}
+
+}  // namespace
