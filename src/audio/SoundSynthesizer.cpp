@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "platform/assets/Assets.h"
 #include "platform/audio/AudioSystem.h"
@@ -15,24 +17,56 @@ namespace {
 // Below this a voice's state is inaudible; flushing keeps denormals off the audio thread.
 constexpr float kFlush = 1e-20f;
 
-// sin for any finite float: reduction to [-pi/2, pi/2] and an odd polynomial (error below
-// 5e-6, far under the 16-bit noise floor), branch-free so the voice loop vectorizes.
-inline float FastSin(float x) {
-    constexpr float kInvTwoPi = 0.15915494309189535f;
-    constexpr float kTwoPiHi = 6.28125f;
-    constexpr float kTwoPiLo = 0.0019353071795864769f;
-    constexpr float kPi = 3.14159265358979f;
-    constexpr float kHalfPi = 1.5707963267948966f;
+// Four voices side by side; GCC and clang both map these onto the target's vector unit.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+inline int32_t ToInt(float x) { return static_cast<int32_t>(x); }
+inline Int4 ToInt(Float4 x) { return __builtin_convertvector(x, Int4); }
+inline float ToFloat(int32_t x) { return float(x); }
+inline Float4 ToFloat(Int4 x) { return __builtin_convertvector(x, Float4); }
+inline float HalfWithSignOf(float x) { return std::copysign(0.5f, x); }
+inline Float4 HalfWithSignOf(Float4 x) {
+    return Float4((Int4(x) & int32_t(0x80000000u)) | Int4(Float4{} + 0.5f));
+}
+// Odd k flips the sign: k's lowest bit moves into the sign bit.
+inline float FlipIfOdd(float s, int32_t k) {
+    uint32_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    bits ^= uint32_t(k) << 31;
+    std::memcpy(&s, &bits, sizeof bits);
+    return s;
+}
+inline Float4 FlipIfOdd(Float4 s, Int4 k) { return Float4(Int4(s) ^ (k << 31)); }
+
+// sin for any finite float, one voice or four with the same steps so both give the same bits:
+// x = k*pi + r with r in [-pi/2, pi/2], sin(x) = (-1)^k sin(r) by an odd polynomial (error
+// below 5e-6, far under the 16-bit noise floor).
+template <typename F>
+inline F FastSin(F x) {
+    constexpr float kInvPi = 0.31830988618379067f;
+    // k * kPiHi is exact while k < 2^16; beyond, x itself has lost that much precision.
+    constexpr float kPiHi = 3.140625f;
+    constexpr float kPiLo = 9.6765358979311599e-4f;
     // Phases beyond this carry no meaningful fraction in single precision anyway.
-    float q = std::min(std::max(x * kInvTwoPi, -1e9f), 1e9f);
-    float k = float(static_cast<int32_t>(q + std::copysign(0.5f, q)));
-    float r = (x - k * kTwoPiHi) - k * kTwoPiLo;
-    float above = kPi - r, below = -kPi - r;
-    r = r > kHalfPi ? above : r;
-    r = r < -kHalfPi ? below : r;
-    float r2 = r * r;
-    return r * (1.0f + r2 * (-1.6666667e-1f +
-                             r2 * (8.3333333e-3f + r2 * (-1.9841270e-4f + r2 * 2.7557319e-6f))));
+    F q = x * kInvPi;
+    q = q > -1e9f ? q : F{} - 1e9f;
+    q = q < 1e9f ? q : F{} + 1e9f;
+    auto ki = ToInt(q + HalfWithSignOf(q));
+    F k = ToFloat(ki);
+    F r = (x - k * kPiHi) - k * kPiLo;
+    F r2 = r * r;
+    F s = r * (1.0f + r2 * (-1.6666667e-1f +
+                            r2 * (8.3333333e-3f + r2 * (-1.9841270e-4f + r2 * 2.7557319e-6f))));
+    return FlipIfOdd(s, ki);
+}
+
+// The voices' sum in four interleaved lanes, the order the vector renderer adds them in.
+inline float MixVoices(const float* out) {
+    static_assert(SoundSynthesizer::kOscillatorCount == 16);
+    float lane[4];
+    for (int l = 0; l < 4; ++l) lane[l] = out[l] + out[l + 4] + out[l + 8] + out[l + 12];
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
 }
 
 }  // namespace
@@ -237,54 +271,70 @@ void SoundSynthesizer::Drain() {
 }
 
 float SoundSynthesizer::UpdateOsccilators() {
-    float sum = 0.0f;
-    for (Oscillator& o : _oscillators) sum += o.Update(_deltaTime);
-    float s = sum * _volume;
+    float out[kOscillatorCount];
+    for (int i = 0; i < kOscillatorCount; ++i) out[i] = _oscillators[i].Update(_deltaTime);
+    float s = MixVoices(out) * _volume;
     _volume *= (1.0f - _deltaTime * _volumeDecay);
     return s;
 }
 
-// The same steps as Oscillator::Update for all voices at once, laid out by field so the
-// compiler can run several voices per instruction.
+// The same steps as Oscillator::Update, four voices per vector. Work that only matters now
+// and then is hoisted out of the sample loop: denormal flushing happens once per block, and
+// the attack gain only while some voice is still fading in.
 void SoundSynthesizer::RenderBlock(float* data, int frames, int channels) {
-    constexpr int N = kOscillatorCount;
+    constexpr int G = kOscillatorCount / 4;
+    static_assert(G * 4 == kOscillatorCount);
     const float dt = _deltaTime;
-    // Per-voice constants of the block, evaluated exactly as the per-sample steps do.
-    alignas(32) float t[N], a0[N], keep[N], d1[N], w0[N], p1[N], v1[N], k1[N], invAttack[N];
-    for (int i = 0; i < N; ++i) {
-        const Oscillator& o = _oscillators[i];
-        t[i] = o.t, a0[i] = o.a0, keep[i] = 1.0f - o.d0 * dt, d1[i] = o.d1;
-        w0[i] = o.f0 * 6.2831855f;
-        p1[i] = o.p1, v1[i] = o.v1, k1[i] = o.k1;
-        invAttack[i] = o.attackDuration > 0.0f ? 1.0f / o.attackDuration
-                                               : std::numeric_limits<float>::infinity();
-    }
-    for (int f = 0; f < frames; ++f) {
-        alignas(32) float out[N];
-        for (int i = 0; i < N; ++i) {
-            float v = v1[i] - (v1[i] * d1[i] + p1[i] * k1[i]) * dt;
-            float p = p1[i] + v * dt;
-            float a = a0[i] * keep[i];
-            a = std::fabs(a) < kFlush ? 0.0f : a;
-            bool still = std::max(std::fabs(p), std::fabs(v)) < kFlush;
-            p = still ? 0.0f : p;
-            v = still ? 0.0f : v;
-            float phase = p + w0[i] * t[i];
-            float tn = t[i] + dt;
-            float g = std::min(tn * invAttack[i], 1.0f);
-            out[i] = a * FastSin(phase) * g;
-            v1[i] = v, p1[i] = p, a0[i] = a, t[i] = tn;
-        }
-        float sum = 0.0f;
-        for (int i = 0; i < N; ++i) sum += out[i];
-        float s = sum * _volume;
-        _volume *= (1.0f - dt * _volumeDecay);
-        float* o = data + size_t(f) * size_t(channels);
-        for (int ch = 0; ch < channels; ++ch) o[ch] = s;
-    }
-    for (int i = 0; i < N; ++i) {
+    Float4 t[G], a0[G], keep[G], d1[G], w0[G], p1[G], v1[G], k1[G], invAttack[G];
+    bool attacking = false;
+    for (int i = 0; i < kOscillatorCount; ++i) {
         Oscillator& o = _oscillators[i];
-        o.t = t[i], o.a0 = a0[i], o.p1 = p1[i], o.v1 = v1[i];
+        if (std::fabs(o.a0) < kFlush) o.a0 = 0.0f;
+        if (std::fabs(o.p1) < kFlush && std::fabs(o.v1) < kFlush) o.p1 = o.v1 = 0.0f;
+        const int g = i / 4, l = i % 4;
+        t[g][l] = o.t, a0[g][l] = o.a0, keep[g][l] = 1.0f - o.d0 * dt, d1[g][l] = o.d1;
+        w0[g][l] = o.f0 * 6.2831855f;
+        p1[g][l] = o.p1, v1[g][l] = o.v1, k1[g][l] = o.k1;
+        invAttack[g][l] = o.attackDuration > 0.0f ? 1.0f / o.attackDuration
+                                                  : std::numeric_limits<float>::infinity();
+        // Time only grows, so a voice past its attack stays there for the whole block.
+        attacking |= !(o.t * invAttack[g][l] >= 1.0f);
+    }
+    // Locals: the output stores could otherwise alias the members.
+    float volume = _volume;
+    const float volumeKeep = 1.0f - dt * _volumeDecay;
+    auto run = [&](auto withAttack) {
+        for (int f = 0; f < frames; ++f) {
+            Float4 sum{};
+            for (int g = 0; g < G; ++g) {
+                Float4 v = v1[g] - (v1[g] * d1[g] + p1[g] * k1[g]) * dt;
+                Float4 p = p1[g] + v * dt;
+                Float4 a = a0[g] * keep[g];
+                Float4 phase = p + w0[g] * t[g];
+                Float4 tn = t[g] + dt;
+                Float4 s = a * FastSin(phase);
+                if constexpr (decltype(withAttack)::value) {
+                    Float4 gain = tn * invAttack[g];
+                    s *= gain < 1.0f ? gain : Float4{} + 1.0f;
+                }
+                sum = g == 0 ? s : sum + s;
+                v1[g] = v, p1[g] = p, a0[g] = a, t[g] = tn;
+            }
+            float s = ((sum[0] + sum[1]) + (sum[2] + sum[3])) * volume;
+            volume *= volumeKeep;
+            float* o = data + size_t(f) * size_t(channels);
+            for (int ch = 0; ch < channels; ++ch) o[ch] = s;
+        }
+    };
+    if (attacking)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
+    _volume = volume;
+    for (int i = 0; i < kOscillatorCount; ++i) {
+        Oscillator& o = _oscillators[i];
+        const int g = i / 4, l = i % 4;
+        o.t = t[g][l], o.a0 = a0[g][l], o.p1 = p1[g][l], o.v1 = v1[g][l];
     }
 }
 

@@ -166,6 +166,20 @@ TEST_F(SynthTest, PureVoiceDecaysAndAttackRisesLinearly) {
     EXPECT_NEAR(out[1], 1.0f, 1e-4);
 }
 
+TEST_F(SynthTest, PureVoiceIsASineAtEveryPhase) {
+    // Ten seconds of an undamped tone sweep the phase through tens of thousands of turns,
+    // both signs of every half turn included.
+    const float f0 = 3001.7f;
+    synth->Play(f0, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f);
+    auto out = Render(480000);
+    const float w0 = f0 * 6.2831855f;
+    float t = 0.0f;
+    for (size_t i = 0; i < out.size(); ++i) {
+        ASSERT_NEAR(out[i], 0.5 * std::sin(double(w0 * t)), 4e-6) << i;
+        t += synth->deltaTime();
+    }
+}
+
 TEST_F(SynthTest, BlockRendererMatchesTheVoiceByVoiceSteps) {
     auto* reference = scene.CreateObject("Reference")->AddComponent<SoundSynthesizer>();
     reference->SetEnabled(false);

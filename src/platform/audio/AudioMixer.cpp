@@ -208,6 +208,68 @@ void AudioMixer::Drain() {
     }
 }
 
+namespace {
+
+// One output frame read at pos (linear interpolation between frames i0 and i1) and added to o.
+inline void MixFrame(const float* data, int cc, int outChannels, int64_t i0, int64_t i1, float frac,
+                     float gain, float* o) {
+    if (cc == 1) {
+        float s = data[i0] + (data[i1] - data[i0]) * frac;
+        s *= gain;
+        for (int ch = 0; ch < outChannels; ++ch) o[ch] += s;
+    } else if (cc == outChannels) {
+        const float* a = data + i0 * cc;
+        const float* b = data + i1 * cc;
+        for (int ch = 0; ch < outChannels; ++ch) o[ch] += (a[ch] + (b[ch] - a[ch]) * frac) * gain;
+    } else {
+        const float* a = data + i0 * cc;
+        const float* b = data + i1 * cc;
+        float s = 0.0f;
+        for (int ch = 0; ch < cc; ++ch) s += a[ch] + (b[ch] - a[ch]) * frac;
+        s *= gain / float(cc);
+        for (int ch = 0; ch < outChannels; ++ch) o[ch] += s;
+    }
+}
+
+// Frames whose read position stays below `limit` (so the next clip frame exists without
+// wrapping), with the channel layout and the gain ramp fixed at compile time; the common
+// layouts then need no per-frame branches. Stops after the frame that moves pos to `limit`
+// or beyond, and returns the frames mixed.
+template <int kOut, int kClip, bool kRamp>
+int MixRun(const float* data, int cc, int outChannels, float* out, int frames, double& pos,
+           double step, double limit, float& gain, float gainStep) {
+    const int oc = kOut > 0 ? kOut : outChannels;
+    const int clipCh = kClip > 0 ? kClip : cc;
+    double p = pos;
+    float g = gain;
+    int i = 0;
+    while (i < frames && p < limit) {
+        int64_t i0 = int64_t(p);
+        float frac = float(p - double(i0));
+        if constexpr (kRamp) g += gainStep;
+        float* o = out + size_t(i) * size_t(oc);
+        MixFrame(data, clipCh, oc, i0, i0 + 1, frac, g, o);
+        p += step;
+        ++i;
+    }
+    pos = p;
+    gain = g;
+    return i;
+}
+
+using MixRunFn = int (*)(const float*, int, int, float*, int, double&, double, double, float&,
+                         float);
+
+template <bool kRamp>
+MixRunFn PickRun(int cc, int outChannels) {
+    if (outChannels == 2 && cc == 1) return MixRun<2, 1, kRamp>;
+    if (outChannels == 2 && cc == 2) return MixRun<2, 2, kRamp>;
+    if (outChannels == 1 && cc == 1) return MixRun<1, 1, kRamp>;
+    return MixRun<0, 0, kRamp>;
+}
+
+}  // namespace
+
 void AudioMixer::RenderVoice(AudioVoice& v, Report& r, float* out, int frames) {
     const AudioClip& clip = *v.clip;
     const float* data = clip.data();
@@ -221,33 +283,29 @@ void AudioMixer::RenderVoice(AudioVoice& v, Report& r, float* out, int frames) {
         endGain = 0.0f;
     }
     const float gainStep = count > 0 ? (endGain - v.gain) / float(count) : 0.0f;
+    // Adding a zero step leaves the gain as it is, so a steady gain can skip the ramp.
+    const MixRunFn run =
+        gainStep != 0.0f ? PickRun<true>(cc, _channels) : PickRun<false>(cc, _channels);
+    const double limit = double(n - 1);
     float gain = v.gain;
     double pos = v.pos;
     bool ended = false;
-    for (int i = 0; i < count; ++i) {
-        int64_t i0 = int64_t(pos);
-        float frac = float(pos - double(i0));
-        int64_t i1 = i0 + 1;
-        if (i1 >= n) i1 = v.loop ? 0 : n - 1;
-        gain += gainStep;
-        float* o = out + size_t(i) * size_t(_channels);
-        if (cc == 1) {
-            float s = data[i0] + (data[i1] - data[i0]) * frac;
-            s *= gain;
-            for (int ch = 0; ch < _channels; ++ch) o[ch] += s;
-        } else if (cc == _channels) {
-            const float* a = data + i0 * cc;
-            const float* b = data + i1 * cc;
-            for (int ch = 0; ch < _channels; ++ch) o[ch] += (a[ch] + (b[ch] - a[ch]) * frac) * gain;
+    int i = 0;
+    while (i < count) {
+        if (pos < limit) {
+            i += run(data, cc, _channels, out + size_t(i) * size_t(_channels), count - i, pos, step,
+                     limit, gain, gainStep);
         } else {
-            const float* a = data + i0 * cc;
-            const float* b = data + i1 * cc;
-            float s = 0.0f;
-            for (int ch = 0; ch < cc; ++ch) s += a[ch] + (b[ch] - a[ch]) * frac;
-            s *= gain / float(cc);
-            for (int ch = 0; ch < _channels; ++ch) o[ch] += s;
+            // The last clip frame: its neighbour is the first one when looping.
+            int64_t i0 = int64_t(pos);
+            float frac = float(pos - double(i0));
+            int64_t i1 = i0 + 1;
+            if (i1 >= n) i1 = v.loop ? 0 : n - 1;
+            gain += gainStep;
+            MixFrame(data, cc, _channels, i0, i1, frac, gain, out + size_t(i) * size_t(_channels));
+            pos += step;
+            ++i;
         }
-        pos += step;
         if (pos >= double(n)) {
             if (v.loop) {
                 pos = std::fmod(pos, double(n));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioTestUtil.h"
 
@@ -46,6 +48,68 @@ TEST(AudioMixer, PitchAndClipRateResampleTheReadPosition) {
         // The ramp's value is its read position / n.
         EXPECT_NEAR(out[99], 99 * c.step / n, 1e-4) << c.clipRate << " " << c.pitch;
         EXPECT_NEAR(m.PlayPosition(v), float(int(100 * c.step)) / c.clipRate, 1e-6);
+    }
+}
+
+// What a voice must produce: the clip read at a position that advances by the resampling
+// step each frame, linearly interpolated, the last frame's neighbour the first when looping,
+// multichannel clips folded to mono unless the layouts match.
+std::vector<float> ExpectedVoice(const std::vector<float>& clip, int cc, int outCh, double step,
+                                 bool loop, float gain, int frames) {
+    const int64_t n = int64_t(clip.size()) / cc;
+    std::vector<float> out(size_t(frames * outCh), 0.0f);
+    double pos = 0.0;
+    for (int f = 0; f < frames; ++f) {
+        int64_t i0 = int64_t(pos), i1 = i0 + 1 < n ? i0 + 1 : (loop ? 0 : n - 1);
+        float frac = float(pos - double(i0));
+        auto at = [&](int64_t i, int ch) { return clip[size_t(i * cc + ch)]; };
+        for (int ch = 0; ch < outCh; ++ch) {
+            float s = 0.0f;
+            if (cc == outCh) {
+                s = at(i0, ch) + (at(i1, ch) - at(i0, ch)) * frac;
+            } else {
+                for (int c = 0; c < cc; ++c) s += at(i0, c) + (at(i1, c) - at(i0, c)) * frac;
+                s /= float(cc);
+            }
+            out[size_t(f * outCh + ch)] = s * gain;
+        }
+        pos += step;
+        if (pos >= double(n)) {
+            if (!loop) break;
+            pos = std::fmod(pos, double(n));
+        }
+    }
+    return out;
+}
+
+TEST(AudioMixer, ResamplingFollowsTheClipAcrossLayoutsPitchesAndClipEnds) {
+    struct Case {
+        int clipChannels, outChannels;
+        float pitch;
+        bool loop;
+    } cases[] = {{1, 2, 0.9187f, true}, {1, 2, 2.9f, false}, {2, 2, 1.37f, true},
+                 {2, 2, 0.5f, false},   {1, 1, 3.3f, true},  {2, 1, 1.1f, true},
+                 {1, 4, 0.77f, true},   {2, 4, 1.9f, false}, {1, 2, 1.0f, true}};
+    for (const Case& c : cases) {
+        const int frames = 211;  // short, so the renders below wrap or end several times
+        std::vector<float> data(size_t(frames * c.clipChannels));
+        for (size_t i = 0; i < data.size(); ++i) data[i] = 0.5f * std::sin(0.37f * float(i));
+        AudioMixer m(48000, c.outChannels, 1, 0);
+        int v = m.AcquireVoice();
+        m.Play(v, std::make_shared<AudioClip>("c", data, c.clipChannels, 44100), 0.8f, c.pitch,
+               c.loop);
+        std::vector<float> out;
+        for (int block : {1, 100, 37, 512, 7, 1000}) {
+            auto part = Render(m, block);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        const double step = double(c.pitch) * 44100.0 / 48000.0;
+        auto want = ExpectedVoice(data, c.clipChannels, c.outChannels, step, c.loop, 0.8f,
+                                  int(out.size()) / c.outChannels);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], want[i], 1e-6) << c.clipChannels << "->" << c.outChannels
+                                               << " pitch " << c.pitch << " sample " << i;
+        EXPECT_EQ(m.IsPlaying(v), c.loop);
     }
 }
 
