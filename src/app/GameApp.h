@@ -32,6 +32,14 @@ public:
     // Runs until the window closes or a limit of the options is reached; the exit code.
     int Run();
 
+#ifdef __EMSCRIPTEN__
+    // Starts the game and hands its frames to the browser; false after a failed start-up
+    // (the reason is printed). The app must outlive the page's frames.
+    bool StartInBrowser();
+    // The level label, the saved level and the player's position as JSON, for the page.
+    nlohmann::json BrowserState() const;
+#endif
+
     // After Run: what a headless run prints.
     nlohmann::json Summary() const { return _summary; }
 

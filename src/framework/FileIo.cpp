@@ -9,6 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/store/WebStorage.h"
+#endif
+
 namespace vantu {
 namespace {
 
@@ -75,6 +79,9 @@ std::optional<FileError> FileIo::WriteAtomic(const std::string& path, const uint
         ::fsync(dir);
         ::close(dir);
     }
+#ifdef __EMSCRIPTEN__
+    platform::WebStorage::Sync();
+#endif
     return std::nullopt;
 }
 

@@ -78,6 +78,11 @@ void CloseDevice(System& s) {
 }
 
 void StartNullThread(System& s) {
+#ifdef __EMSCRIPTEN__
+    // No threads in a page: the frame loop renders the null device instead.
+    s.output = AudioSystem::Output::NullPumped;
+    return;
+#endif
     s.nullStop = false;
     s.output = AudioSystem::Output::NullRealtime;
     AudioMixer* mixer = s.mixer.get();

@@ -1,7 +1,9 @@
 #include "platform/render/Font.h"
 
 #include <SDL2/SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +37,10 @@ FontState& State() {
 
 std::string FindWithFontconfig(const char* family) {
     std::string out;
+#ifdef __EMSCRIPTEN__
+    (void)family;
+    return out;
+#else
     if (!FcInit()) return out;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
     if (!pat) return out;
@@ -59,6 +65,7 @@ std::string FindWithFontconfig(const char* family) {
     }
     FcPatternDestroy(pat);
     return out;
+#endif
 }
 
 void CloseFonts(FontState& s) {

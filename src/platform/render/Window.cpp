@@ -31,9 +31,15 @@ std::unique_ptr<Window> Window::Create(int width, int height, const std::string&
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("cannot start video: ") + SDL_GetError());
+#ifdef __EMSCRIPTEN__
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     w->_window = SDL_CreateWindow(
@@ -138,6 +144,10 @@ void Window::PollEvents() {
 void Window::Swap() {
     if (!_window) return;
     SDL_GL_SwapWindow(_window);
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame on its own refresh; waiting here would only stall it.
+    return;
+#endif
     // Without vsync, hold the frame to the target rate so the CPU does not spin.
     int fps = Time::targetFrameRate();
     if (!_vsync && fps > 0) {

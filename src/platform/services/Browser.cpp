@@ -1,7 +1,11 @@
 #include "platform/services/Browser.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 
@@ -29,6 +33,13 @@ bool Browser::OpenUrl(const std::string& url) {
         Log::Error("Browser: not an http(s) address, not opened: " + url);
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // In the page the browser itself opens it, in a new tab that cannot reach back.
+    int opened = EM_ASM_INT({ return window.open(UTF8ToString($0), '_blank', 'noopener') ? 1 : 0; },
+                            url.c_str());
+    (void)opened;  // with noopener the browser reports null even when the tab opened
+    return true;
+#else
     std::string opener = "xdg-open", arg = url;
     char* argv[] = {opener.data(), arg.data(), nullptr};
     pid_t pid = 0;
@@ -40,6 +51,7 @@ bool Browser::OpenUrl(const std::string& url) {
     int status = 0;
     waitpid(pid, &status, WNOHANG);
     return true;
+#endif
 }
 
 }  // namespace platform

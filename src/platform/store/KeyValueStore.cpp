@@ -8,6 +8,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/DataFolder.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/store/WebStorage.h"
+#endif
 
 namespace platform {
 
@@ -169,6 +172,9 @@ void Store(sqlite3* db, sqlite3_stmt* stmt, const std::string& key, Bind&& bind)
         Log::Error("KeyValueStore: write of '" + key + "' failed: " + LastError(db));
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+#ifdef __EMSCRIPTEN__
+    WebStorage::Sync();
+#endif
 }
 
 }  // namespace
@@ -186,6 +192,9 @@ void KeyValueStore::DeleteKey(const std::string& key) {
 void KeyValueStore::DeleteAll() {
     if (_db->handle && !Exec(_db->handle, "DELETE FROM kv"))
         Log::Error("KeyValueStore: DeleteAll failed: " + LastError(_db->handle));
+#ifdef __EMSCRIPTEN__
+    WebStorage::Sync();
+#endif
 }
 
 int KeyValueStore::GetInt(const std::string& key, int defaultValue) {

@@ -1,0 +1,57 @@
+// The game's entry point in the browser. The page has already mounted the persistent data
+// folder and preloaded the assets and the font; the page's query string may carry command
+// line options (?args=--autoplay+--seed+3), checked like the command line's.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/AppOptions.h"
+#include "app/GameApp.h"
+
+namespace {
+
+tumblix::GameApp* gApp = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+// The page's view of the game, as JSON; the string stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tumblix_web_state() {
+    static std::string text;
+    text = gApp ? gApp->BrowserState().dump() : "{}";
+    return text.c_str();
+}
+}
+
+int main(int argc, char** argv) {
+    setenv("TUMBLIX_ASSETS", "/assets", 1);
+    setenv("TUMBLIX_GENERATED_ASSETS", "/generated", 1);
+    setenv("TUMBLIX_FONT", "/fonts/cjk.ttc", 0);
+
+    // The window takes the page's size; SDL scales the canvas by the device pixel ratio.
+    std::string size = std::to_string(EM_ASM_INT({ return window.innerWidth; })) + "x" +
+                       std::to_string(EM_ASM_INT({ return window.innerHeight; }));
+    std::vector<std::string> words = {"tumblix", "--data-dir", "/data", "--size", size};
+    for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
+    std::vector<const char*> args;
+    for (const std::string& w : words) args.push_back(w.c_str());
+
+    tumblix::AppOptions options;
+    std::string message;
+    if (auto code = options.Parse(static_cast<int>(args.size()), args.data(), message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return *code;
+    }
+    options.headless = false;
+    // Lives for the page: the browser keeps calling its frames after main returns.
+    gApp = new tumblix::GameApp(options);
+    if (!gApp->StartInBrowser()) return 1;
+    EM_ASM({
+        if (Module.tumblixWeb) Module.tumblixWeb.started();
+    });
+    return 0;
+}
