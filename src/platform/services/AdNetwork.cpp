@@ -227,6 +227,10 @@ void AdNetwork::CreateBanner(const std::string& id, BannerPosition position) {
     Image* strip = OverlayUi::Panel(root, "Strip", {0, bottom ? 0.0f : 0.92f},
                                     {1, bottom ? 0.08f : 1.0f}, _bannerColor);
     strip->raycastTarget = false;
+    // A thin edge keeps the light strip apart from a light scene behind it.
+    OverlayUi::Panel(strip->gameObject(), "Edge", {0, bottom ? 0.96f : 0.0f},
+                     {1, bottom ? 1.0f : 0.04f}, {0.55f, 0.55f, 0.55f, 0.9f})
+        ->raycastTarget = false;
     OverlayUi::Text(strip->gameObject(), "Text", {0, 0}, {1, 1}, "Ad", 40, {0.3f, 0.3f, 0.3f, 1});
     root->SetActive(false);
     _banner = root->id();
