@@ -22,6 +22,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Screen.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextAtlas.h"
 #include "platform/render/TextMesh.h"
 
 namespace platform {
@@ -534,7 +535,22 @@ unsigned GlRenderer::TextureFor(Texture& tex) {
     if (g.id && g.version == tex.version() && g.point == point) return g.id;
     if (!g.id) glGenTextures(1, &g.id);
     glBindTexture(GL_TEXTURE_2D, g.id);
-    if (g.version != tex.version() && tex.isReadable()) {
+    bool partial = g.width == tex.width() && g.height == tex.height() && !tex._fullDirty &&
+                   tex._dirtyW > 0 && g.version != 0;
+    if (g.version != tex.version() && tex.isReadable() && partial) {
+        // Only the rectangle that changed, so growing atlases do not resend whole pages.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, tex.width());
+        const uint8_t* first = tex.pixels().data() +
+                               (static_cast<size_t>(tex._dirtyY) * tex.width() + tex._dirtyX) * 4;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, tex._dirtyX, tex._dirtyY, tex._dirtyW, tex._dirtyH,
+                        GL_RGBA, GL_UNSIGNED_BYTE, first);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (tex.mipmapCount() > 1) glGenerateMipmap(GL_TEXTURE_2D);
+        tex._dirtyW = 0;
+    } else if (g.version != tex.version() && tex.isReadable()) {
+        tex._fullDirty = false;
+        tex._dirtyW = 0;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, tex.pixels().data());
@@ -728,12 +744,13 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                         ++stats.culled;
                         continue;
                     }
-                    auto tex = Font::RenderText(tm->text, tm->fontSize > 0 ? tm->fontSize : 64,
-                                                tm->alignment);
-                    if (!tex) continue;
+                    TextAtlas::Entry text;
+                    if (!TextAtlas::Find(tm->text, tm->fontSize > 0 ? tm->fontSize : 64,
+                                         tm->alignment, text))
+                        continue;
                     float unit = tm->characterSize /
                                  static_cast<float>(tm->fontSize > 0 ? tm->fontSize : 64);
-                    float w = tex->width() * unit, h = tex->height() * unit;
+                    float w = text.width * unit, h = text.height * unit;
                     int a = static_cast<int>(tm->anchor);
                     float x0 = (a % 3 == 0) ? 0 : (a % 3 == 1 ? -w * 0.5f : -w);
                     float y0 = (a / 3 == 0) ? -h : (a / 3 == 1 ? -h * 0.5f : 0);
@@ -742,9 +759,9 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                                        model.MultiplyPoint3x4({x0 + w, y0 + h, 0}),
                                        model.MultiplyPoint3x4({x0, y0 + h, 0})};
                     Item it;
-                    it.texture = tex;
+                    it.texture = text.texture;
                     it.distance = dist;
-                    PushQuad(it.quads, corners, {0, 0}, {1, 1}, tm->color);
+                    PushQuad(it.quads, corners, text.uvMin, text.uvMax, tm->color);
                     _transparent.push_back(std::move(it));
                 } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
                     if (!sr->sprite || !sr->sprite->texture) continue;
@@ -969,19 +986,25 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const Item& it : _transparent) {
+        _quadVerts.clear();
+        for (size_t i = 0; i < _transparent.size(); ++i) {
+            const Item& it = _transparent[i];
             if (it.mesh) {
                 glEnable(GL_CULL_FACE);
                 DrawMeshItem(it, stats);
                 continue;
             }
+            // Quads that follow each other with one texture (texts from the atlas) go as one
+            // draw; their back-to-front order is kept inside the batch.
+            _quadVerts.insert(_quadVerts.end(), it.quads.begin(), it.quads.end());
+            const Item* next = i + 1 < _transparent.size() ? &_transparent[i + 1] : nullptr;
+            if (next && !next->mesh && next->texture == it.texture) continue;
             glDisable(GL_CULL_FACE);
             static const Material quadMaterial("Quad", "Unlit");
             Material m = quadMaterial;
             m.mainTexture = it.texture;
             SetMaterialUniforms(m, false, kTex | kVColor);
             glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, Mat4::Identity().m);
-            _quadVerts = it.quads;
             FlushQuads(stats);
         }
         glDepthMask(GL_TRUE);

@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/assets/Assets.h"
@@ -24,6 +25,23 @@ Texture::Texture(int width, int height, bool mipChain)
     : _width(width > 0 ? width : 1), _height(height > 0 ? height : 1) {
     _mipCount = mipChain ? ChainLength(_width, _height) : 1;
     _pixels.assign(static_cast<size_t>(_width) * _height * 4, 255);
+}
+
+void Texture::ApplyRegion(int x, int y, int w, int h) {
+    int x0 = std::max(0, x), y0 = std::max(0, y);
+    int x1 = std::min(_width, x + w), y1 = std::min(_height, y + h);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (_dirtyW > 0) {
+        x0 = std::min(x0, _dirtyX);
+        y0 = std::min(y0, _dirtyY);
+        x1 = std::max(x1, _dirtyX + _dirtyW);
+        y1 = std::max(y1, _dirtyY + _dirtyH);
+    }
+    _dirtyX = x0;
+    _dirtyY = y0;
+    _dirtyW = x1 - x0;
+    _dirtyH = y1 - y0;
+    ++_version;
 }
 
 void Texture::SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -30,7 +30,13 @@ public:
     void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void Fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     // After editing pixels.
-    void Apply() { ++_version; }
+    void Apply() {
+        ++_version;
+        _fullDirty = true;
+    }
+    // After editing only this rectangle (pixels from the bottom-left): the next upload sends
+    // just the union of the rectangles changed since the last one.
+    void ApplyRegion(int x, int y, int w, int h);
     // Keeps only the GPU copy after the next upload.
     void MakeNoLongerReadable() { _dropAfterUpload = true; }
     uint32_t version() const { return _version; }
@@ -46,6 +52,9 @@ private:
     bool _readable = true;
     bool _dropAfterUpload = false;
     uint32_t _version = 1;
+    // What changed since the renderer last uploaded: everything, or this rectangle.
+    bool _fullDirty = true;
+    int _dirtyX = 0, _dirtyY = 0, _dirtyW = 0, _dirtyH = 0;
     std::vector<uint8_t> _pixels;
 };
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
-#include "platform/render/Font.h"
+#include "platform/render/TextAtlas.h"
 #include "platform/ui/RectTransform.h"
 
 namespace platform {
@@ -17,14 +17,16 @@ void Label::OnPopulateMesh(std::vector<Renderer::ScreenQuad>& quads) {
     float onScreen = Length(unitX);
     int px = static_cast<int>(std::lround(fontSize * (onScreen > 0 ? onScreen : 1)));
     int a = static_cast<int>(alignment);
-    auto tex = Font::RenderText(text, px < 4 ? 4 : px, a % 3);
-    if (!tex) return;
+    TextAtlas::Entry tex;
+    if (!TextAtlas::Find(text, px < 4 ? 4 : px, a % 3, tex)) return;
     float k = static_cast<float>(fontSize) / static_cast<float>(px < 4 ? 4 : px);
-    float w = tex->width() * k, h = tex->height() * k;
+    float w = tex.width * k, h = tex.height * k;
     float x0 = a % 3 == 0 ? l.min.x : (a % 3 == 1 ? (l.min.x + l.max.x - w) * 0.5f : l.max.x - w);
     float y0 = a / 3 == 0 ? l.max.y - h : (a / 3 == 1 ? (l.min.y + l.max.y - h) * 0.5f : l.min.y);
     Renderer::ScreenQuad q;
-    q.texture = tex;
+    q.texture = tex.texture;
+    q.uvMin = tex.uvMin;
+    q.uvMax = tex.uvMax;
     q.color = color;
     q.corners[0] = l.toScreen.Apply({x0, y0});
     q.corners[1] = l.toScreen.Apply({x0 + w, y0});

@@ -160,6 +160,25 @@ TEST_F(RenderScene, WorldTextDrawsGlyphPixels) {
     EXPECT_LT(empty.Mean(0.3f, 0.3f, 0.7f, 0.7f).x, 0.01f);
 }
 
+TEST_F(RenderScene, ManyWorldTextsDrawInOneBatchEachReadable) {
+    std::vector<Vec3> places;
+    for (int i = 0; i < 6; ++i) {
+        auto* g = scene.CreateObject("Label");
+        auto* t = g->AddComponent<TextMesh>();
+        t->text = std::to_string(2 << i);
+        t->characterSize = 1.2f;
+        places.push_back({-3.0f + 1.2f * (i % 6), i % 2 ? 1.5f : -1.5f, 0});
+        g->transform().SetPosition(places.back());
+        g->transform().SetRotation(camera->transform().rotation());
+    }
+    auto f = Draw("texts");
+    EXPECT_EQ(GlTestContext::Get().renderer()->stats().drawCalls, 1);
+    for (Vec3 p : places) {
+        Vec2 s = At(p);
+        EXPECT_GT(f.Mean(s.x - 0.03f, s.y - 0.02f, s.x + 0.03f, s.y + 0.02f).x, 0.1f) << p.x;
+    }
+}
+
 TEST_F(RenderScene, DistantDetailedMeshesDrawCoarserAndHiddenOnesAreCulled) {
     auto sphere = Meshes::Sphere(24, 16);
     AddMesh("Near", sphere, {1, 0, 0, 1}, {0, 0, 0}, {4, 4, 4});

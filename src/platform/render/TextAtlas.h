@@ -1,0 +1,30 @@
+#pragma once
+// Rasterised texts packed into a few shared pages, so the numbers on many balls (and the HUD's
+// labels) draw from one texture in one batch instead of a texture and a draw call each. The
+// pixels are Font::RenderText's; a text too big for a page keeps its own texture.
+#include <memory>
+#include <string>
+
+#include "platform/core/Math.h"
+#include "platform/render/Texture.h"
+
+namespace platform {
+
+class TextAtlas {
+public:
+    static constexpr int kPageSize = 1024;
+    // Past this many pages the oldest one is dropped with its texts.
+    static constexpr int kMaxPages = 4;
+
+    struct Entry {
+        std::shared_ptr<Texture> texture;
+        Vec2 uvMin{0, 0}, uvMax{1, 1};
+        int width = 0, height = 0;  // of the text, in pixels
+    };
+    // False for empty text or without a font (as Font::RenderText gives null).
+    static bool Find(const std::string& text, int pixelSize, int alignment, Entry& out);
+    static int pageCount();
+    static void Clear();
+};
+
+}  // namespace platform
