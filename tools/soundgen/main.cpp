@@ -39,6 +39,32 @@ Buffer Silence(double seconds) { return Buffer(size_t(seconds * kRate), 0.0f); }
 double Semitones(double s) { return std::pow(2.0, s / 12.0); }
 double NoteHz(double midi) { return 440.0 * Semitones(midi - 69.0); }
 
+// Gain of the closing fade of a sound n samples long, at sample i: a raised cosine over the
+// last `release` samples, so a note cut to length ends without a click.
+double Release(size_t i, size_t n, size_t release) {
+    release = std::min(release, n / 2);
+    if (release == 0 || i + release < n) return 1.0;
+    double x = double(n - i) / double(release);  // 1 .. 0 over the fade
+    return 0.5 - 0.5 * std::cos(3.141592653589793 * x);
+}
+
+// A 24 dB/octave low-pass (two Butterworth biquads): keeps hiss and shrill partials out of
+// noisy sounds.
+void LowPass(Buffer& b, double cutoff) {
+    double w = kTwoPi * cutoff / kRate, alpha = std::sin(w) / (2.0 * 0.70710678), c = std::cos(w);
+    double a0 = 1.0 + alpha;
+    double b0 = (1.0 - c) / 2.0 / a0, b1 = (1.0 - c) / a0, a1 = -2.0 * c / a0,
+           a2 = (1.0 - alpha) / a0;
+    for (int stage = 0; stage < 2; ++stage) {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (float& s : b) {
+            double y = b0 * s + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = s, y2 = y1, y1 = y;
+            s = float(y);
+        }
+    }
+}
+
 // A sine tone with a pitch glide from f0*glide down (or up) to f0, attack and decay.
 void AddTone(Buffer& b, double start, double f0, double amp, double attack, double decay,
              double glide = 1.0, double glideTime = 0.01, double harmonic2 = 0.0,
@@ -50,7 +76,8 @@ void AddTone(Buffer& b, double start, double f0, double amp, double attack, doub
         double t = double(i) / kRate;
         double f = f0 * (1.0 + (glide - 1.0) * std::exp(-t / glideTime));
         phase += kTwoPi * f / kRate;
-        double env = (t < attack ? t / attack : 1.0) * std::exp(-(t - std::min(t, attack)) / decay);
+        double env = (t < attack ? t / attack : 1.0) *
+                     std::exp(-(t - std::min(t, attack)) / decay) * Release(i, n, kRate / 125);
         double v = std::sin(phase) + harmonic2 * std::sin(2.0 * phase);
         b[s0 + i] += float(amp * env * v);
     }
@@ -59,7 +86,7 @@ void AddTone(Buffer& b, double start, double f0, double amp, double attack, doub
 // A brass-like note: a band-limited sawtooth (harmonics falling off) with vibrato.
 void AddBrass(Buffer& b, double start, double f0, double amp, double length) {
     size_t s0 = size_t(start * kRate);
-    size_t n = size_t((length + 0.25) * kRate);
+    size_t n = size_t((length + 0.4) * kRate);
     double phase = 0.0;
     int harmonics = std::max(1, int(9000.0 / f0));
     for (size_t i = 0; i < n && s0 + i < b.size(); ++i) {
@@ -67,8 +94,9 @@ void AddBrass(Buffer& b, double start, double f0, double amp, double length) {
         double vib = 1.0 + 0.004 * std::sin(kTwoPi * 5.5 * t) * std::min(1.0, t / 0.3);
         phase += kTwoPi * f0 * vib / kRate;
         double env = t < 0.02     ? t / 0.02
-                     : t < length ? 1.0 - 0.25 * (t - 0.02) / length
+                     : t < length ? 1.0 - 0.25 * (t - 0.02) / (length - 0.02)
                                   : 0.75 * std::exp(-(t - length) / 0.06);
+        env *= Release(i, n, kRate / 50);
         // Brighter at the start of the note, like a player's attack.
         double bright = 0.55 + 0.45 * std::exp(-t / 0.15);
         double v = 0.0;
@@ -91,7 +119,8 @@ void AddNoiseBurst(Buffer& b, Noise& rng, double start, double length, double am
         double high = x - low - band / q;
         band += f * high;
         low += f * band;
-        double env = (t < attack ? t / attack : 1.0) * std::exp(-t / decay);
+        double env =
+            (t < attack ? t / attack : 1.0) * std::exp(-t / decay) * Release(i, n, kRate / 50);
         b[s0 + i] += float(amp * env * band);
     }
 }
@@ -103,8 +132,11 @@ void AddShards(Buffer& b, Noise& rng, double start, double spread, int count, do
         double at = start + spread * std::pow(rng.Range(0.0, 1.0), 1.7);
         double f = rng.Range(fLow, fHigh);
         double a = amp * rng.Range(0.3, 1.0) * std::exp(-(at - start) / (spread * 0.6));
-        AddTone(b, at, f, a, 0.0008, rng.Range(0.015, 0.05), 1.0, 0.01, 0.3);
-        AddTone(b, at, f * 2.31, a * 0.4, 0.0005, rng.Range(0.01, 0.03));
+        AddTone(b, at, f, a, 0.0008, rng.Range(0.015, 0.05), 1.0, 0.01,
+                f * 2.0 < 14000.0 ? 0.3 : 0.0);
+        double decay = rng.Range(0.01, 0.03);
+        // An upper partial only where the ear still hears it as ring rather than hiss.
+        if (f * 2.31 < 14000.0) AddTone(b, at, f * 2.31, a * 0.4, 0.0005, decay);
     }
 }
 
@@ -153,6 +185,8 @@ Buffer Splash() {
         AddTone(b, at, rng.Range(500.0, 1100.0), 0.12, 0.002, 0.02, 0.6, 0.015);
     }
     HighPass(b, 120.0);
+    // Water is dull; white noise's top octaves only hiss.
+    LowPass(b, 7000.0);
     Finish(b, -6.0, 0.004, 0.08);
     return b;
 }
@@ -185,6 +219,7 @@ Buffer GlassSoft() {
     AddNoiseBurst(b, rng, 0.0, 0.25, 0.5, 7000.0, 3500.0, 1.2, 0.001, 0.04);
     AddShards(b, rng, 0.005, 0.35, 28, 0.35, 2500.0, 7500.0);
     HighPass(b, 900.0);
+    LowPass(b, 14000.0);
     Finish(b, -6.0, 0.002, 0.1);
     return b;
 }
@@ -196,6 +231,7 @@ Buffer GlassExplosion() {
     AddNoiseBurst(b, rng, 0.0, 0.6, 0.7, 8000.0, 3000.0, 1.0, 0.001, 0.09);
     AddShards(b, rng, 0.01, 0.7, 70, 0.45, 2000.0, 9000.0);
     HighPass(b, 60.0);
+    LowPass(b, 14000.0);
     Finish(b, -1.5, 0.002, 0.15);
     return b;
 }

@@ -56,6 +56,27 @@ inline float Peak(const std::vector<float>& s, size_t begin = 0, size_t end = si
     return p;
 }
 
+// The loudest amplitude of a sine at `hz` in any Hann window of 512 samples (hop 128), in
+// dBFS: a click or a hard cut spreads over the whole spectrum, so it shows at high bands
+// where a clean tone has nothing.
+inline double WorstBandLevelDb(const std::vector<float>& s, double hz, int rate = 48000) {
+    const size_t n = 512;
+    const double w = 6.283185307179586 * hz / rate, c = 2.0 * std::cos(w);
+    double worst = 1e-12;
+    for (size_t b = 0; b + n <= s.size(); b += 128) {
+        double s1 = 0.0, s2 = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            double hann = 0.5 - 0.5 * std::cos(6.283185307179586 * double(i) / double(n));
+            double s0 = double(s[b + i]) * hann + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double mag = std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double(n) / 4.0);
+        worst = std::max(worst, mag);
+    }
+    return 20.0 * std::log10(worst);
+}
+
 // A fresh folder below the system temp folder, removed at destruction.
 struct TempDir {
     std::filesystem::path path;

@@ -56,6 +56,29 @@ TEST(GeneratedSounds, EveryGameSoundExistsWithCleanEdgesAndHeadroom) {
     }
 }
 
+TEST(GeneratedSounds, NothingClicksInsideTheSoundsAndNoiseStaysOutOfTheTopOctave) {
+    // Tonal sounds have no partial near 16-19 kHz: energy there is a note cut off hard or an
+    // envelope that jumps. The splash is filtered noise and must not hiss up there either.
+    struct Case {
+        std::string name;
+        double limitDb;
+    };
+    std::vector<Case> cases;
+    for (const std::string& name : GameSoundNames())
+        if (name.find("Pop (") != std::string::npos) cases.push_back({name, -90.0});
+    for (const char* name :
+         {"ForNative/ui_menu_popup_03", "ForNative/car_goal", "level_complete", "Bgm/bgm_main"})
+        cases.push_back({name, -90.0});
+    cases.push_back({"ForNative/footstep_water_splash_med_wading_07", -70.0});
+    for (const Case& c : cases) {
+        AudioClipPtr clip = Read(c.name);
+        ASSERT_TRUE(clip) << c.name;
+        for (double hz : {16000.0, 19000.0})
+            EXPECT_LT(audiotest::WorstBandLevelDb(clip->samples(), hz), c.limitDb)
+                << c.name << " at " << hz << " Hz";
+    }
+}
+
 TEST(GeneratedSounds, PopPostfixesStepThePitch) {
     // Merge pops a whole tone per postfix step, collision pops a semitone.
     struct Case {
