@@ -1,0 +1,169 @@
+// Plays many levels headless with the autoplayer in one process and reports levels per
+// minute, the errors logged by kind and the resident memory after the first ten levels
+// and at the end.
+//   tumblix_soak [--levels N] [--endless-share F] [--data-dir DIR]
+// The numbered levels wrap around their table; the last share of the levels are endless
+// runs. Exit code 1 when resident memory grew by more than 5 MB or an error of an
+// unexpected kind was logged.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "app/GameApp.h"
+#include "platform/core/Log.h"
+
+namespace {
+
+double ResidentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A log line without its numbers and paths, so repeats of one fault count as one kind.
+std::string Kind(const std::string& message) {
+    std::string kind;
+    for (char c : message) {
+        if (c == '\n') break;
+        if (c >= '0' && c <= '9') {
+            if (kind.empty() || kind.back() != '#') kind += '#';
+        } else {
+            kind += c;
+        }
+        if (kind.size() >= 90) break;
+    }
+    return kind;
+}
+
+// What a healthy run logs: content the game is known to lack, and the first start's
+// missing save and settings cache.
+bool Expected(const std::string& kind) {
+    static const char* known[] = {
+        "FileNotFound Could not find file",
+        "Main: a ball mesh object has no mesh on its first child",
+        "SystemService: exception sent to analytics",
+    };
+    for (const char* k : known)
+        if (kind.rfind(k, 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int levels = 1000;
+    double endlessShare = 0.2;
+    std::string dataDir;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--levels")
+            levels = std::atoi(argv[i + 1]);
+        else if (a == "--endless-share")
+            endlessShare = std::atof(argv[i + 1]);
+        else if (a == "--data-dir")
+            dataDir = argv[i + 1];
+        else {
+            std::fprintf(stderr,
+                         "usage: tumblix_soak [--levels N] [--endless-share F] "
+                         "[--data-dir DIR]\n");
+            return 2;
+        }
+    }
+    if (levels < 11) levels = 11;
+    if (dataDir.empty())
+        dataDir =
+            (std::filesystem::temp_directory_path() / ("tumblix-soak-" + std::to_string(getpid())))
+                .string();
+    std::filesystem::remove_all(dataDir);
+    platform::Log::SetMinimumEchoLevel(platform::LogType::Exception);
+
+    std::map<std::string, int> errors;
+    int ended = 0, cleared = 0, failed = 0, endlessRuns = 0;
+    double rssAfter10 = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto report = [&](const char* what) {
+        double minutes =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
+        std::fprintf(stderr, "soak: %d levels, %.1f per minute, %.1f MB resident (%s)\n", ended,
+                     minutes > 0 ? ended / minutes : 0.0, ResidentMb(), what);
+    };
+    platform::Log::Subscribe([&](const std::string& m, const std::string&, platform::LogType t) {
+        if (t == platform::LogType::Error || t == platform::LogType::Exception) {
+            ++errors[Kind(m)];
+            return;
+        }
+        if (t != platform::LogType::Info) return;
+        // One level ends with a clear or a failure; an endless run ends with its restart.
+        const bool clear = m.rfind("SendEvent: LevelEnd ", 0) == 0;
+        const bool fail = m.rfind("SendEvent: LevelFail ", 0) == 0;
+        const bool run = m.rfind("SendEvent: LevelStartInfinity", 0) == 0;
+        if (clear || fail || run) {
+            ++ended;
+            cleared += clear;
+            failed += fail;
+            endlessRuns += run;
+            if (ended == 10) {
+                rssAfter10 = ResidentMb();
+                report("after 10");
+            } else if (ended % 50 == 0) {
+                report("running");
+            }
+        }
+    });
+
+    const int endless = static_cast<int>(levels * endlessShare);
+    const int numbered = levels - endless;
+    tumblix::AppOptions options;
+    options.headless = true;
+    options.autoplay = true;
+    options.dataDir = dataDir;
+    options.levels = numbered;
+    // A level the autoplayer cannot clear must not hold the soak: a time budget ends the
+    // numbered part too (a level takes under a minute).
+    options.seconds = 90.0f * static_cast<float>(numbered);
+    int code = tumblix::GameApp(options).Run();
+    if (code == 0 && endless > 0) {
+        options.endless = true;
+        options.levels = endless;
+        options.seconds = 90.0f * static_cast<float>(endless);
+        code = tumblix::GameApp(options).Run();
+    }
+    const double rssEnd = ResidentMb();
+    report("end");
+    const double minutes =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
+
+    bool unexpected = false;
+    std::printf("{\n  \"levels\": %d,\n  \"cleared\": %d,\n  \"failed\": %d,\n", ended, cleared,
+                failed);
+    std::printf("  \"endlessRuns\": %d,\n  \"levelsPerMinute\": %.2f,\n", endlessRuns,
+                minutes > 0 ? ended / minutes : 0.0);
+    std::printf("  \"residentMbAfter10\": %.2f,\n  \"residentMbAtEnd\": %.2f,\n", rssAfter10,
+                rssEnd);
+    std::printf("  \"errors\": {");
+    const char* sep = "";
+    for (const auto& [kind, count] : errors) {
+        std::string escaped;
+        for (char c : kind) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c >= 0 && c < ' ' ? ' ' : c;
+        }
+        std::printf("%s\n    \"%s%s\": %d", sep, Expected(kind) ? "" : "UNEXPECTED ",
+                    escaped.c_str(), count);
+        sep = ",";
+        unexpected = unexpected || !Expected(kind);
+    }
+    std::printf("\n  }\n}\n");
+    std::filesystem::remove_all(dataDir);
+    const bool grew = rssEnd - rssAfter10 > 5.0;
+    if (grew) std::fprintf(stderr, "soak: resident memory grew by %.1f MB\n", rssEnd - rssAfter10);
+    return code != 0 || grew || unexpected ? 1 : 0;
+}
