@@ -1,7 +1,8 @@
 // Frame time of a level-like scene on the offscreen GL context: a 30,000-triangle road,
 // 300 numbered balls, two sea planes, fog, 1024 shadows and the HUD, at 540 x 960.
 // Prints median and 95th percentile over 300 frames with culling and level of detail, and
-// the same scene drawn naively, with their ratio. BENCH_PRESET="shadowSize,msaa" overrides
+// the same scene with frustum and fog culling, level of detail and the text size cut-off
+// turned off ("naive"), with their ratio. BENCH_PRESET="shadowSize,msaa" overrides
 // the preset; BENCH_SKIP leaves parts out to see what each costs (r road, s sea, b balls,
 // l ball labels, h HUD); BENCH_SHOT="file.png" saves the last measured frame.
 #include <epoxy/gl.h>

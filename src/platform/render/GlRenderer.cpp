@@ -976,8 +976,8 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         std::vector<const Item*> opaque;
         for (const Item& it : _opaque) opaque.push_back(&it);
         for (const Batch& b : MakeBatches(opaque, true)) {
-            if (b.items.size() == 1) {
-                DrawMeshItem(*b.items[0], stats);
+            if (b.items.size() == 1 || _fallback) {  // the magenta program is not instanced
+                for (const Item* it : b.items) DrawMeshItem(*it, stats);
                 continue;
             }
             SetMaterialUniforms(*b.items[0]->material, b.items[0]->receiveShadows, kInstanced);
