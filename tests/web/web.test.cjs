@@ -1,0 +1,180 @@
+// The web build in headless Chromium with a phone's screen and touch: the first level
+// appears, a drag steers the ball, and a cleared level survives a reload.
+// Run by scripts/test-web (needs build-web/ from scripts/build-web).
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { chromium } = require('playwright-core');
+const { serve } = require('./serve.cjs');
+const { decodePng } = require('./png.cjs');
+
+const site = process.env.TUMBLIX_WEB_SITE || path.join(__dirname, '..', '..', 'build-web');
+const phone = { width: 390, height: 844 };
+let server, context, page, origin, profile;
+
+function chromiumArgs() {
+  const args = [
+    // Only the local test server may be reached; no outside lookups.
+    '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1',
+    '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+async function state() {
+  // The game's exports exist only once the page has started it.
+  return page.evaluate(() => (window.tumblixWeb && tumblixWeb.startedAt ? tumblixWeb.state() : {}));
+}
+
+async function waitFor(what, check, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let last;
+  while (Date.now() < end) {
+    last = await state();
+    if (check(last)) return last;
+    await page.waitForTimeout(250);
+  }
+  assert.fail(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+}
+
+async function open(query = '') {
+  const t0 = Date.now();
+  await page.goto(`${origin}/index.html${query}`);
+  const s = await waitFor('the first level', (s) => s.started && s.frame >= 2 && s.levelLabel, 60);
+  return { state: s, loadMs: Date.now() - t0 };
+}
+
+async function screenshot() {
+  return decodePng(await page.screenshot({ scale: 'css' }));
+}
+
+// Pixels of a region (fractions of the screen) that pass `test`.
+function count(img, region, test) {
+  const [x0, y0, x1, y1] = region.map((f, i) => Math.round(f * (i % 2 ? img.height : img.width)));
+  let n = 0;
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++) {
+      const o = (y * img.width + x) * 4;
+      if (test(img.pixels[o], img.pixels[o + 1], img.pixels[o + 2])) n++;
+    }
+  return n;
+}
+
+const labelRegion = [0.25, 0.02, 0.75, 0.12];
+const white = (r, g, b) => r > 235 && g > 235 && b > 235;
+
+function crop(img, region) {
+  const [x0, y0, x1, y1] = region.map((f, i) => Math.round(f * (i % 2 ? img.height : img.width)));
+  const rows = [];
+  for (let y = y0; y < y1; y++) rows.push(img.pixels.subarray((y * img.width + x0) * 4, (y * img.width + x1) * 4));
+  return Buffer.concat(rows);
+}
+
+async function drag(cdp, fromX, toX, y) {
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: fromX, y }] });
+  const steps = 12;
+  for (let i = 1; i <= steps; i++) {
+    await page.waitForTimeout(60);
+    const x = fromX + ((toX - fromX) * i) / steps;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
+  }
+  await page.waitForTimeout(300);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no web build in ${site}: run scripts/build-web`);
+  server = await serve(site);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tumblix-web-profile-'));
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.TUMBLIX_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: chromiumArgs(),
+    viewport: phone,
+    deviceScaleFactor: 3,
+    isMobile: true,
+    hasTouch: true,
+  });
+  page = context.pages()[0] || (await context.newPage());
+  page.on('pageerror', (e) => console.log(`# page error: ${e.message}`));
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server) server.close();
+  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+});
+
+let levelOneLabel;
+
+test('the first level appears with its label, scaled to the device pixel ratio', async () => {
+  const { state: s, loadMs } = await open();
+  assert.equal(s.levelLabel, '关卡 1');
+  assert.equal(s.savedLevel, 0);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
+  });
+  assert.deepEqual([canvas.cssW, canvas.cssH], [phone.width, phone.height]);
+  assert.deepEqual([canvas.w, canvas.h], [phone.width * 3, phone.height * 3]);
+  const img = await screenshot();
+  // White label text over the sky at the top; the road and balls below it.
+  assert.ok(count(img, labelRegion, white) > 150, 'no label text at the top of the screen');
+  assert.ok(count(img, [0, 0, 1, 0.02], white) < 20, 'the sky above the label is not sky');
+  assert.ok(count(img, [0.2, 0.4, 0.8, 0.8], white) > 5000, 'no road in the middle of the screen');
+  levelOneLabel = crop(img, labelRegion);
+  console.log(`# load to first frame: ${loadMs} ms`);
+});
+
+test('a horizontal touch drag steers the ball that way', async () => {
+  const cdp = await context.newCDPSession(page);
+  // Let the ball get rolling first.
+  await waitFor('the ball to roll', (s) => s.player && s.player.position[2] > 30, 30);
+  const moves = [
+    { name: 'right', from: 120, to: 300, sign: 1 },
+    { name: 'left', from: 300, to: 120, sign: -1 },
+  ];
+  for (const m of moves) {
+    const before = (await state()).player.across;
+    await drag(cdp, m.from, m.to, 600);
+    const s = await state();
+    assert.ok(!s.player.dead, `the ball died during the ${m.name} drag`);
+    const moved = s.player.across - before;
+    assert.ok(moved * m.sign > 0.5, `a ${m.name} drag moved the ball ${moved.toFixed(2)} across`);
+  }
+  // Frame time while playing, for the record.
+  const a = await state();
+  const t0 = Date.now();
+  await page.waitForTimeout(3000);
+  const b = await state();
+  console.log(`# frame time while playing: ${((Date.now() - t0) / Math.max(1, b.frame - a.frame)).toFixed(1)} ms`);
+  await cdp.detach();
+});
+
+test('a cleared level survives a page reload', async () => {
+  // The autoplayer clears the level; the save must reach the browser's storage.
+  await open('?args=--autoplay');
+  const cleared = await waitFor('a cleared level', (s) => s.savedLevel >= 1, 240);
+  await page.waitForFunction(() => !tumblixWeb.syncRunning && !tumblixWeb.syncRequested && tumblixWeb.syncsDone > 0,
+    null, { timeout: 30000 });
+  const saved = (await state()).savedLevel;
+  assert.ok(saved >= cleared.savedLevel);
+
+  const { state: s } = await open();
+  assert.equal(s.savedLevel, saved);
+  assert.equal(s.levelLabel, `关卡 ${saved + 1}`);
+  const img = await screenshot();
+  assert.ok(count(img, labelRegion, white) > 150, 'no label text after the reload');
+  if (levelOneLabel) {
+    const now = crop(img, labelRegion);
+    let differing = 0;
+    for (let i = 0; i < now.length; i += 4)
+      if (Math.abs(now[i] - levelOneLabel[i]) + Math.abs(now[i + 1] - levelOneLabel[i + 1]) > 120) differing++;
+    assert.ok(differing > 30, 'the label looks the same as the first level\'s');
+  }
+});
