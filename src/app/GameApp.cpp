@@ -176,7 +176,10 @@ bool GameApp::StartUp(std::string& error) {
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
-    CoreServices::InitBeforeSceneLoad();
+    if (!CoreServices::InitBeforeSceneLoad()) {
+        error = "the services hub Prefabs/CoreServices could not be loaded";
+        return false;
+    }
     if (!platform::Prefab::Instantiate(kGameScene, nullptr, _scene.get())) {
         error = "the game scene " + std::string(kGameScene) + " could not be loaded";
         return false;
@@ -240,8 +243,7 @@ int GameApp::Run() {
     _startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
     if (_options.headless) {
         float dt = _options.frameDt;
-        if (_replay && _replay->header().contains("frameDt"))
-            dt = _replay->header()["frameDt"].get<float>();
+        if (_replay && _replay->frameDt() > 0) dt = _replay->frameDt();
         while (!LimitReached()) Frame(dt);
     } else {
         uint64_t last = SDL_GetPerformanceCounter();

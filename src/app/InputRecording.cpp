@@ -1,5 +1,8 @@
 #include "app/InputRecording.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "platform/core/FieldVisitor.h"
 #include "platform/input/Input.h"
 
@@ -50,12 +53,36 @@ bool InputReplay::Open(const std::string& path, std::string& error) {
                     return false;
                 }
                 _header = j;
+                if (j.contains("frameDt")) {
+                    const auto& dt = j["frameDt"];
+                    if (!dt.is_number() || !(dt.get<double>() > 0) || dt.get<double>() > 1) {
+                        error = path + ":1: frameDt must be a number of seconds between 0 and 1";
+                        return false;
+                    }
+                    _frameDt = dt.get<float>();
+                }
                 continue;
             }
-            int f = j.at("f").get<int>();
+            auto whole = [](const nlohmann::json& v, long long lo, long long hi) {
+                if (!v.is_number_integer()) throw std::invalid_argument("expected a whole number");
+                long long n = v.get<long long>();
+                if (n < lo || n > hi) throw std::out_of_range("number out of range");
+                return static_cast<int>(n);
+            };
+            auto coordinate = [](const nlohmann::json& v) {
+                if (!v.is_number()) throw std::invalid_argument("expected a number");
+                double d = v.get<double>();
+                if (!std::isfinite(d) || std::fabs(d) > 1e6) throw std::out_of_range("coordinate out of range");
+                return static_cast<float>(d);
+            };
+            int f = whole(j.at("f"), 0, 1 << 30);
+            const auto& list = j.at("p");
+            if (!list.is_array()) throw std::invalid_argument("\"p\" must be a list");
             std::map<int, platform::Vec2> pointers;
-            for (const auto& p : j.at("p"))
-                pointers[p.at(0).get<int>()] = {p.at(1).get<float>(), p.at(2).get<float>()};
+            for (const auto& p : list) {
+                if (!p.is_array() || p.size() != 3) throw std::invalid_argument("a pointer is [id, x, y]");
+                pointers[whole(p[0], 0, 1 << 16)] = {coordinate(p[1]), coordinate(p[2])};
+            }
             _frames[f] = std::move(pointers);
         } catch (const std::exception& e) {
             error = path + ":" + std::to_string(lineNo) + ": " + e.what();

@@ -31,6 +31,8 @@ public:
     // False (and error set) when the file is missing or not a recording.
     bool Open(const std::string& path, std::string& error);
     const nlohmann::json& header() const { return _header; }
+    // The recorded run's frame time; 0 when the header has none.
+    float frameDt() const { return _frameDt; }
     // Feeds this frame's pointer changes into platform::Input.
     void Frame(int frame);
     // The last frame the recording holds input for.
@@ -38,6 +40,7 @@ public:
 
 private:
     nlohmann::json _header;
+    float _frameDt = 0;
     std::map<int, std::map<int, platform::Vec2>> _frames;
     std::map<int, platform::Vec2> _held;
 };

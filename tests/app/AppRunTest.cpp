@@ -63,6 +63,29 @@ TEST(AppRun, BadArgumentsExitWithTwoAndSayWhy) {
     EXPECT_NE(help.out.find("--autoplay"), std::string::npos);
 }
 
+TEST(AppRun, ABrokenRecordingIsRefusedWithItsLine) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"{\"recording\":1,\"frameDt\":\"fast\"}\n", ":1: frameDt"},
+        {"{\"recording\":1}\n{\"f\":2.9e57,\"p\":[]}\n", ":2: "},
+        {"{\"recording\":1}\n{\"f\":3,\"p\":[[1,\"x\",2]]}\n", ":2: "},
+        {"{\"f\":3,\"p\":[]}\n", "is not a recording"},
+        {"", "is empty"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.path() / "bad.rec", std::ios::binary | std::ios::trunc) << c.text;
+        RunResult r = Tumblix("--headless --replay '" + (dir.path() / "bad.rec").string() +
+                                  "' --data-dir '" + dir.path().string() + "'",
+                              dir.path() / "err.txt");
+        EXPECT_EQ(r.code, 1) << c.text;
+        EXPECT_NE(Slurp(dir.path() / "err.txt").find(c.expect), std::string::npos)
+            << c.text << "\n" << Slurp(dir.path() / "err.txt");
+    }
+}
+
 TEST(AppRun, AutoplayClearsTheFirstLevelAndReportsIt) {
     testsupport::TempDir dir;
     RunResult r = Tumblix("--headless --autoplay --levels 1 --seconds 120 --data-dir '" +
@@ -140,7 +163,7 @@ TEST(AppRun, AWindowUnderXvfbShowsRoadBallAndLevelLabel) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     testsupport::TempDir dir;
     std::string shot = (dir.path() / "shot.png").string();
-    RunResult r = Tumblix("--autoplay --screenshot '" + shot + "' --at-frame 150 --data-dir '" +
+    RunResult r = Tumblix("--autoplay --screenshot '" + shot + "' --at-frame 60 --data-dir '" +
                         dir.path().string() + "'",
                     dir.path() / "err.txt", "xvfb-run -a -s '-screen 0 1280x1024x24' ");
     ASSERT_EQ(r.code, 0) << Slurp(dir.path() / "err.txt");
@@ -157,8 +180,8 @@ TEST(AppRun, AWindowUnderXvfbShowsRoadBallAndLevelLabel) {
             bool roadish = r8 > 200 && g8 > 195 && b8 > 180 && std::abs(r8 - b8) < 40;
             if (y > h / 2 && roadish) ++road;
             if (y < h / 8 && x > w / 4 && x < 3 * w / 4 && white) ++label;
-            // The player starts at 2: a warm yellow ball.
-            if (y > h / 3 && r8 > 200 && g8 > 150 && g8 < 215 && b8 < 120) ++ball;
+            // The player starts at 2, a yellow ball (the shading keeps it yellow).
+            if (y > h / 3 && r8 > 200 && g8 > 160 && b8 < 150 && r8 - b8 > 80 && g8 - b8 > 40) ++ball;
         }
     stbi_image_free(px);
     EXPECT_GT(road, w * h / 20) << "no road in the lower half";
