@@ -145,13 +145,17 @@ TEST_F(ContentTest, LevelsLoadAndRollOnTheirRoad) {
     for (const std::string& path : Assets::List("Prefabs/Levels"))
         if (path.find("InfinityLevel") == std::string::npos) levels.push_back(path);
     ASSERT_GE(levels.size(), 1u);
+    GameObject* previous = nullptr;
     for (const std::string& path : levels) {
         SCOPED_TRACE(path);
-        f.scene.Clear();
+        // Only the level goes: the fixture's hub and touch surface stay for the next one.
+        if (previous) f.scene.DestroyImmediate(previous);
+        previous = nullptr;
         PhysicsWorld::Get().Reset();
         PhysicsWorld::Get().SetGravity({0, -9.81f, 0});
         GameObject* level = StartLevel(path);
         ASSERT_TRUE(level);
+        previous = level;
         auto* road = level->GetComponentInChildren<vantu::RoadGenerator>();
         ASSERT_TRUE(road && road->floorRenderer);
         ASSERT_TRUE(level->GetComponentInChildren<Goal>());
