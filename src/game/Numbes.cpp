@@ -26,6 +26,16 @@ namespace {
 void DisableColliders(platform::GameObject* g) {
     for (auto* c : g->GetComponents<platform::Collider>()) c->SetEnabled(false);
 }
+
+// The ball's own renderer and, for the look the mesh settings switch on, the renderer of the
+// single child of each "Ball" child: that one is what shows while the root's is off.
+void SetBallMaterial(platform::GameObject* root, const std::shared_ptr<platform::Material>& m) {
+    if (auto* r = root->GetComponent<platform::MeshRenderer>()) r->SetMaterial(m);
+    for (auto& child : root->children()) {
+        if (child->name.rfind("Ball", 0) != 0 || child->childCount() != 1) continue;
+        if (auto* r = child->child(0)->GetComponent<platform::MeshRenderer>()) r->SetMaterial(m);
+    }
+}
 }  // namespace
 
 void Numbes::Reflect(platform::FieldVisitor& v) {
@@ -112,12 +122,10 @@ void Numbes::UpdateBall() {
         _spriteRenderer->sprite = _assets->numSprites[size_t(logNumber - 1) % spriteCount];
     }
     if (_assets && !_assets->materials.empty()) {
-        if (auto* r = gameObject()->GetComponent<platform::MeshRenderer>()) {
-            size_t n = _assets->materials.size();
-            // The materials repeat when the number runs past the list.
-            size_t i = static_cast<size_t>(((logNumber - 1) % int(n) + int(n)) % int(n));
-            r->SetMaterial(_assets->materials[i]);
-        }
+        size_t n = _assets->materials.size();
+        // The materials repeat when the number runs past the list.
+        size_t i = static_cast<size_t>(((logNumber - 1) % int(n) + int(n)) % int(n));
+        SetBallMaterial(gameObject(), _assets->materials[i]);
     }
     if (Main::infinityMode) {
         float s = GetScaleByLogNumber(logNumber);
@@ -152,14 +160,15 @@ void Numbes::FinishMerge(platform::GameObject* absorbed) {
         if (Config().BallMeshVersion() > 27) {
             int k = Log2(_index) - 1;
             if (k >= 0 && k < int(_ballMeshes.size())) SetMesh28(gameObject(), _ballMeshes[k]);
-        } else if (_assets) {
+        }
+        // Every number may share one mesh: the colour of the new number comes from its
+        // material, under either look.
+        if (_assets)
             for (auto& m : _assets->materials)
                 if (m && m->name == name) {
-                    if (auto* r = gameObject()->GetComponent<platform::MeshRenderer>())
-                        r->SetMaterial(m);
+                    SetBallMaterial(gameObject(), m);
                     break;
                 }
-        }
         // A ball without a picture shows its number as text.
         if (!_spriteRenderer) {
             if (platform::TextMesh* t = numberText())

@@ -72,6 +72,33 @@ TEST(Merge, TwoLyingBallsMergeIntoTheSmallerIdentity) {
     EXPECT_FLOAT_EQ(f.cues.at(0).clips.at(0).volume, -6);
 }
 
+TEST(Merge, MergedBallShowsTheColourOfItsNewNumberUnderTheMeshLook) {
+    GameTestFixture f;
+    ASSERT_GE(f.remoteConfig->BallMeshVersion(), 28);
+    f.Level();
+    f.AddManager();
+    f.Road();
+    f.Player({5, 0.6f, -3});
+    Numbes* a =
+        Prefab::Instantiate("Prefabs/LookBalls/Ball4", f.level, &f.scene)->GetComponent<Numbes>();
+    Numbes* b =
+        Prefab::Instantiate("Prefabs/LookBalls/Ball4", f.level, &f.scene)->GetComponent<Numbes>();
+    a->transform().SetPosition({0, 0.6f, 10});
+    b->transform().SetPosition({0, 0.6f, 8});
+    f.Start();
+    GameObject* look = a->gameObject()->FindInDescendants("Mesh");
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(look->activeInHierarchy());
+    b->GetRigidbody()->SetVelocity({0, 0, 6});
+    ASSERT_TRUE(RunUntil(f, [&] { return a->Number() == 8; }));
+    f.Frames(8);
+    EXPECT_EQ(look->GetComponent<MeshRenderer>()->material()->name, "8");
+    EXPECT_EQ(a->numberText()->text, "8");
+    // A number set from outside (endless mode) recolours the same look.
+    a->ChangeLogNumber(5);
+    EXPECT_EQ(look->GetComponent<MeshRenderer>()->material()->name, "32");
+}
+
 TEST(Merge, DifferentNumbersOnlyBounceWithTheCollisionSound) {
     GameTestFixture f;
     f.SetGauge(2);
