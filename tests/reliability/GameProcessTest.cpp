@@ -108,7 +108,8 @@ TEST(GameProcess, WithoutItsAssetsTheGameExitsNamingWhatIsMissing) {
     Outcome r = Play(tmp, "--autoplay --levels 1 --data-dir '" + (tmp.path() / "data").string() + "'",
                  tmp.path() / "no-such-folder");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("tumblix: the game scene Prefabs/GameScene could not be loaded"),
+    // The hub is the first asset the game needs; it is named, and nothing runs on.
+    EXPECT_NE(r.err.find("tumblix: the services hub Prefabs/CoreServices could not be loaded"),
               std::string::npos)
         << r.err;
 }
