@@ -254,6 +254,8 @@ int GameApp::Run() {
             last = now;
             // The first frame and frames after a stall count as one target frame.
             if (dt <= 0 || dt > 0.25f) dt = 1.0f / 60.0f;
+            // A replay shown in a window keeps the recording's clock, so its frames match.
+            if (_replay && _replay->frameDt() > 0) dt = _replay->frameDt();
             Frame(dt);
         }
     }
