@@ -14,6 +14,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -34,14 +35,17 @@ float Overlap(float lane, float radius, const AutoPlayer::Obstacle& o) {
 }  // namespace
 
 float AutoPlayer::ChooseLane(const std::vector<Obstacle>& ahead, float current, float roadHalfWidth,
-                             float ballRadius) {
+                             float ballRadius, float speed) {
+    // What matters is how soon the ball gets there, not how far it is: a fast ball must
+    // start moving over for a far wall as early as a slow one does for a near one.
+    const float nearScale = std::max(12.0f, speed * 0.45f);
     float edge = std::max(0.0f, roadHalfWidth - ballRadius - 0.6f);
     float best = std::clamp(current, -edge, edge);
     float bestScore = -1e30f;
     for (float lane = -edge; lane <= edge + 1e-3f; lane += kLaneStep) {
         float score = -0.03f * std::fabs(lane - current) - 0.01f * std::fabs(lane);
         for (const Obstacle& o : ahead) {
-            float near = 1.0f / (1.0f + std::max(0.0f, o.along) / 12.0f);
+            float near = 1.0f / (1.0f + std::max(0.0f, o.along) / nearScale);
             score += o.value * near * Overlap(lane, ballRadius, o);
         }
         if (score > bestScore + 1e-4f) {
@@ -100,11 +104,16 @@ void AutoPlayer::Frame(platform::Scene& scene) {
     const float radius = std::max(0.3f, player->Radius());
     const int playerNumber = player->Number();
 
+    float speed = 0;
+    if (platform::RigidBody* rb = player->GetRigidbody())
+        speed = std::max(0.0f, platform::Dot(rb->velocity(), zAxis));
+    // Looks about two seconds ahead, so a fast ball sees a wall in time to move over.
+    const float seeing = std::max(lookAhead, speed * 2.0f);
     std::vector<Obstacle> ahead;
     auto project = [&](platform::Vec3 q, float& along, float& across) {
         along = platform::Dot(q - p, zAxis);
         across = platform::Dot(q - center, xAxis);
-        return along > -1.0f && along < lookAhead;
+        return along > -1.0f && along < seeing;
     };
     for (Numbes* b : scene.FindObjectsOfType<Numbes>()) {
         float along, across;
@@ -131,7 +140,7 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         ahead.push_back({along, across, half, -12.0f});
     });
 
-    _lane = ChooseLane(ahead, x, halfWidth, radius);
+    _lane = ChooseLane(ahead, x, halfWidth, radius, speed);
 
     // A drag of d screen-short-sides moves the ball about forceSensitivity ×
     // VelocityInputScale × 0.02 × d across the road (the lateral drag settles within a step).
@@ -140,8 +149,8 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         vis = CoreServices::Instance->RemoteConfig()->VelocityInputScale();
     float gain = std::max(1e-4f, player->forceSensitivity * vis * 0.02f);
     float want = std::clamp((_lane - x) * 0.35f, -0.6f, 0.6f);
-    float shortSide = static_cast<float>(std::max(1, std::min(platform::Screen::width(),
-                                                              platform::Screen::height())));
+    float shortSide = static_cast<float>(
+        std::max(1, std::min(platform::Screen::width(), platform::Screen::height())));
     float dx = want / gain * shortSide;
 
     float w = static_cast<float>(platform::Screen::width());

@@ -19,7 +19,7 @@ public:
         float along = 0;   // distance ahead along the road
         float across = 0;  // offset across the road from its centre
         float halfWidth = 0;
-        float value = 0;   // > 0 worth steering into, < 0 to avoid
+        float value = 0;  // > 0 worth steering into, < 0 to avoid
     };
 
     // Feeds this frame's drag into platform::Input.
@@ -30,9 +30,9 @@ public:
 
     // The lane offset across the road, from what lies ahead (exposed for tests).
     static float ChooseLane(const std::vector<Obstacle>& ahead, float current, float roadHalfWidth,
-                            float ballRadius);
+                            float ballRadius, float speed = 0);
 
-    // How far ahead the player looks, in road units.
+    // How far ahead the player looks at least, in road units (further when fast).
     float lookAhead = 45.0f;
 
 private:

@@ -106,6 +106,9 @@ private:
     float _width = 13;
     float _speed = 26;
     float _forceSensitivity = 400;
+    // Lengthens the road sections (not gaps or poles): a player who starts with a larger
+    // number rolls faster, so later levels need longer roads for the same play time.
+    float _stretch = 1;
     std::vector<Section> _sections;
     std::vector<Point> _points;
     std::vector<std::pair<int, int>> _sectionPoints;       // first and last control point
@@ -295,6 +298,13 @@ bool Builder::ParseRecipe() {
         else
             _speed = _recipe["speed"].get<float>();
     }
+    if (_recipe.contains("stretch")) {
+        if (!_recipe["stretch"].is_number() || _recipe["stretch"].get<float>() < 0.5f ||
+            _recipe["stretch"].get<float>() > 4)
+            Error("\"stretch\" must be a number from 0.5 to 4");
+        else
+            _stretch = _recipe["stretch"].get<float>();
+    }
     if (_recipe.contains("forceSensitivity")) {
         if (!_recipe["forceSensitivity"].is_number() ||
             _recipe["forceSensitivity"].get<float>() <= 0)
@@ -313,9 +323,14 @@ bool Builder::ParseRecipe() {
     int i = 0;
     for (const Json& j : _recipe["sections"]) {
         Section s;
-        if (ParseSection(j, i, s))
+        if (ParseSection(j, i, s)) {
+            // Whole steps of 8: on a straight run, uneven point spacing from rounding makes
+            // the road's frame query miss the road.
+            if (!s.gap && s.pole == Pole::None && _stretch != 1)
+                s.length =
+                    std::max(1.0f, std::round(s.length * _stretch / kPointStep)) * kPointStep;
             _sections.push_back(s);
-        else
+        } else
             ok = false;
         ++i;
     }

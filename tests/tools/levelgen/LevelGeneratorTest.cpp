@@ -97,6 +97,7 @@ TEST(LevelGenerator, RefusesBadRecipesWithTheirReason) {
         {"wall not a power of two", R"([{"length": 48, "wall": {"number": 12}}])", "",
          "power of two"},
         {"typo in a key", R"([{"lenght": 48}])", "", "unknown key \"lenght\""},
+        {"stretch out of range", "[{\"length\": 48}]", R"(, "stretch": 9)", "\"stretch\" must be"},
     };
     for (const BadRecipe& c : cases) {
         LevelResult r = LevelGenerator::Generate(Recipe(c.sections, c.extra));
@@ -112,6 +113,28 @@ TEST(LevelGenerator, RefusesBadRecipesWithTheirReason) {
         LevelGenerator::Generate(Json::parse(R"({"name": "../x", "sections": [{"length": 48}]})"));
     ASSERT_FALSE(badName.ok);
     EXPECT_NE(badName.errors[0].find("may hold only"), std::string::npos);
+}
+
+TEST(LevelGenerator, StretchLengthensRoadSectionsInWholePointSteps) {
+    LevelResult plain = LevelGenerator::Generate(Recipe(kGood));
+    LevelResult longer = LevelGenerator::Generate(Recipe(kGood, R"(, "stretch": 1.7)"));
+    ASSERT_TRUE(plain.ok && longer.ok) << (longer.errors.empty() ? "" : longer.errors.front());
+    // The road sections grow, the gap and the pole do not, and the approach stays 48.
+    EXPECT_GT(longer.stats.roadLength, plain.stats.roadLength * 1.5f);
+    EXPECT_LT(longer.stats.roadLength, plain.stats.roadLength * 1.7f);
+    EXPECT_EQ(longer.stats.gaps, plain.stats.gaps);
+    EXPECT_EQ(longer.stats.poles, plain.stats.poles);
+    // Points on the straight first stretch stay evenly spaced (48 * 1.7 -> 80 in steps of 8).
+    const Json* road = nullptr;
+    for (const Json& c : longer.prefab["children"])
+        if (c["name"] == "Road") road = &c;
+    ASSERT_TRUE(road);
+    const Json& points = (*road)["children"][0]["children"];
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_DOUBLE_EQ(points[k]["transform"]["position"][2].get<double>() -
+                             points[k - 1]["transform"]["position"][2].get<double>(),
+                         8.0)
+            << "point " << k;
 }
 
 Json ReadJson(const fs::path& file) {
