@@ -1,5 +1,6 @@
 #include "geometry/QuadraticBSpline3.h"
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -86,6 +87,32 @@ bool QuadraticBSpline3::GetNearest(Vec3& nearestOut, Vec3& tangentOut, float& tO
         u = x0;
         nearestOut = EvaluateRaw(x0);
         found = true;
+    }
+
+    // A nearly straight segment (a2 tiny but not zero) makes the single-precision cubic
+    // ill-conditioned: its one meaningful root is lost and the road frame with it. Newton's
+    // method from the linear solution, in double precision, finds that root; it is taken only
+    // when it is a minimum of the distance inside the interval, as the cubic's would have been.
+    if (!found && C > 0) {
+        const double a = A, b = B, c = C, d = D;
+        double x = -d / c;
+        bool converged = false;
+        for (int i = 0; i < 30; ++i) {
+            double f = ((a * x + b) * x + c) * x + d;
+            double df = (3.0 * a * x + 2.0 * b) * x + c;
+            if (df <= 0) break;
+            double step = f / df;
+            x -= step;
+            if (std::fabs(step) < 1e-9) {
+                converged = true;
+                break;
+            }
+        }
+        if (converged && inside(static_cast<float>(x))) {
+            u = static_cast<float>(x);
+            nearestOut = EvaluateRaw(u);
+            found = true;
+        }
     }
 
     if (found) {

@@ -78,6 +78,26 @@ TEST(QuadraticBSpline3, NearestOnStraightSegmentIsFootOfPerpendicular) {
     }
 }
 
+// Control points a hair off a straight line (a road whose points are spaced 7.733 apart)
+// give a tiny a2 and an ill-conditioned cubic; the nearest point must still be found, and
+// a point past the segment's end must still not be.
+TEST(QuadraticBSpline3, NearestOnAlmostStraightSegmentIsFound) {
+    QuadraticBSpline3 s({0, 0, 0}, {0, 0, 7.733f}, {0.001f, 0, 15.466f}, 1);
+    for (float z = 4.0f; z <= 11.5f; z += 0.5f) {
+        Vec3 n, tan;
+        float t;
+        SCOPED_TRACE(z);
+        ASSERT_TRUE(s.GetNearest(n, tan, t, {0.5f, 1, z}));
+        EXPECT_NEAR(n.z, z, 1e-3);
+        EXPECT_NEAR(n.x, 0, 1e-3);
+        EXPECT_NEAR(tan.z, 7.733f, 1e-3);
+    }
+    Vec3 n, tan;
+    float t;
+    EXPECT_FALSE(s.GetNearest(n, tan, t, {0.5f, 1, 13.0f})) << "beyond the segment's end";
+    EXPECT_EQ(t, kMissing);
+}
+
 TEST(QuadraticBSpline3, NearestFailsOnSinglePointSegment) {
     QuadraticBSpline3 s({2, 2, 2}, {2, 2, 2}, {2, 2, 2}, 3);
     Vec3 n, tan;
