@@ -370,7 +370,15 @@ Json Sea() {
 }
 
 // The goal stage in its own frame: the goal line at z = -10, holes 2 ... 4096 from z = 0
-// along +z one unit apart, block tops at y = 0.
+// along +z one unit apart, block tops at y = kDeckLift, the road's end at y = 0.
+constexpr float kBackWallDepth = 2.0f;
+// Half the width the guides take in at the goal line: the widest road end and a bit.
+constexpr float kFunnelMouth = 8.0f;
+// How much higher than the road's end the deck lies, and how far the ball drops from the
+// ramp onto it: both more than the distance at which the physics starts to see a contact.
+constexpr float kDeckLift = 0.06f, kDeckDrop = 0.05f;
+constexpr float kVolumeHeight = 5.3f, kBackWallHeight = 5.0f;
+
 Json Goal() {
     const float u = ContentSizes::kGoalUnit, r = ContentSizes::kGoalHoleRadius;
     const float yh = ContentSizes::kGoalBlockHeight * 0.5f;
@@ -384,7 +392,7 @@ Json Goal() {
         std::string name = "Hole" + t;
         holes.push_back("@Holes/" + name + "#GoalHole");
         Json hole = Node(name);
-        hole["transform"] = Place({0, -yh, u * static_cast<float>(l - 1)});
+        hole["transform"] = Place({0, kDeckLift - yh, u * static_cast<float>(l - 1)});
         Json gh = Comp("GoalHole");
         gh["number"] = ContentSizes::NumberOf(l);
         gh["bottomCollider"] = "@Holes/" + name + "/Floor#BoxCollider";
@@ -394,19 +402,12 @@ Json Goal() {
         block["components"] =
             Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/GoalHole"}},
                          Json{{"type", "MeshRenderer"}, {"material", "Materials/24/" + t}}});
-        // The deck around the square opening; the bowl below it is only seen.
+        // Every ball is wider than the opening, so it rolls over it: the deck is solid and
+        // flat across the whole cell. A fast ball that dipped into the opening hit its far
+        // lip and was thrown over the back wall.
         float side = (u - 2 * r) * 0.5f;
-        Json rims = Json::array();
-        auto rim = [&](const std::string& nm, Vec3 c, Vec3 s) {
-            Json o = Node(nm);
-            o["transform"] = Place(c);
-            o["components"] = Json::array({Box(s)});
-            rims.push_back(o);
-        };
-        rim("RimFront", {0, 0, -r - side * 0.5f}, {u, 2 * yh, side});
-        rim("RimBack", {0, 0, r + side * 0.5f}, {u, 2 * yh, side});
-        rim("RimLeft", {-r - side * 0.5f, 0, 0}, {side, 2 * yh, 2 * r});
-        rim("RimRight", {r + side * 0.5f, 0, 0}, {side, 2 * yh, 2 * r});
+        Json deck = Node("Deck");
+        deck["components"] = Json::array({Box({u, 2 * yh, u})});
         Json floor = Node("Floor");
         floor["transform"] = Place({0, yh - r - 0.1f, 0});
         floor["components"] = Json::array({Box({2 * r, 0.2f, 2 * r})});
@@ -417,12 +418,14 @@ Json Goal() {
         volume["transform"] = Place({0, yh, 0});
         Json gc = Comp("GoalCollider");
         gc["index"] = ContentSizes::NumberOf(l);
-        volume["components"] = Json::array({Box({u, 0.6f, u - 0.1f}, {}, true), gc});
+        // Up well above the deck, so a ball that hops over the seams between the cells
+        // still counts in the slot it is over. The object stays at the deck's height: the
+        // floor of a filled hole comes up to it.
+        volume["components"] = Json::array(
+            {Box({u, kVolumeHeight, u - 0.1f}, {0, kVolumeHeight * 0.5f - 0.3f, 0}, true), gc});
         Json label = Text("Label", t, {0, yh + 0.02f, r + side * 0.5f}, t.size() > 3 ? 0.5f : 0.6f,
                           platform::Euler(90, 0, 0));
-        Json kids = Json::array({block, floor, volume, label});
-        for (auto& k : rims) kids.push_back(k);
-        hole["children"] = kids;
+        hole["children"] = Json::array({block, deck, floor, volume, label});
         holeNodes.push_back(hole);
     }
     goal["holes"] = holes;
@@ -439,10 +442,12 @@ Json Goal() {
     line["children"] = Json::array(
         {Cube("Stripe", {0, -2.97f, 0}, {14, 0.05f, 1.2f}, "Materials/Goal/Line", false)});
     Json backWall = Node("BackWall");
-    backWall["transform"] = Place({0, 0, 0});
-    // The ball stops against the panel about over its own hole.
+    backWall["transform"] = Place({0, kDeckLift, 0});
+    // The ball stops against the panel about over its own hole. Thick, so that the fastest
+    // ball (over 80 units per second) cannot pass it within one physics step.
     backWall["children"] = Json::array(
-        {SolidCube("Panel", {0, 1.5f, 1.15f}, {u + 0.8f, 3, 0.3f}, "Materials/Goal/BackWall")});
+        {SolidCube("Panel", {0, kBackWallHeight * 0.5f, 1 + kBackWallDepth * 0.5f},
+                   {u + 0.8f, kBackWallHeight, kBackWallDepth}, "Materials/Goal/BackWall")});
     Json over = Node("Over2048");
     over["active"] = false;
     over["transform"] = Place({0, 4, length + 3});
@@ -453,18 +458,52 @@ Json Goal() {
                      Json{{"type", "MeshRenderer"}, {"material", "Materials/24/4096"}}});
     over["children"] = Json::array({overBall, Text("Text", "4096", {0, 0, -1.6f}, 1.0f)});
     Json sides = Json::array();
+    // Edges kick a fast ball up when it rolls from one solid onto the next, and the road's
+    // end and the deck's front are such edges. So the ball leaves the road before its end,
+    // up a ramp too flat to notice whose low end lies below the road, and drops from the
+    // ramp's end a little onto the deck, clear of both edges.
+    const float rampRun = 8, rampBuried = 4, rampLength = rampRun + rampBuried;
+    const float rampEnd = kDeckLift + kDeckDrop;
+    const float rampThickness = 0.2f, rampAngle = std::atan(rampEnd / rampRun);
+    const float along = std::cos(rampAngle), up = std::sin(rampAngle);
+    // Top centre of the ramp, half its length before its end at the deck's front edge.
+    const Vec3 top{0, rampEnd - rampLength * 0.5f * up, -u * 0.5f - rampLength * 0.5f * along};
+    Json ramp = Node("Ramp");
+    ramp["transform"] = {
+        {"position", Vec(top - Vec3{0, rampThickness * 0.5f * along, -rampThickness * 0.5f * up})},
+        {"rotation", Rot(platform::Euler(-rampAngle * 57.2957795f, 0, 0))}};
+    ramp["components"] = Json::array({Box({2 * kFunnelMouth, rampThickness, rampLength})});
+    sides.push_back(ramp);
+    // Side walls and the funnel reach above the centre of the largest ball: a wall whose
+    // top edge touched the ball below its centre would lift it.
     for (float sx : {-1.0f, 1.0f})
         sides.push_back(SolidCube(sx < 0 ? "SideLeft" : "SideRight",
-                                  {sx * (u * 0.5f + 0.3f), 0.25f, length * 0.5f - u * 0.5f},
-                                  {0.6f, 1.5f, length}, "Materials/Road/Side"));
+                                  {sx * (u * 0.5f + 0.3f), 0.75f, length * 0.5f - u * 0.5f},
+                                  {0.6f, 2.5f, length}, "Materials/Road/Side"));
+    // The road is far wider than the stage and the pull toward the middle is gentle: guides
+    // from the goal line lead a ball that crosses it off the middle into the stage, instead of
+    // letting it hit the end of a side wall or roll off beside the stage.
+    const Vec3 mouth{kFunnelMouth, 0, -10}, throat{u * 0.5f, 0, -u * 0.5f};
+    const Vec3 run = throat - mouth;
+    const float guideLength = platform::Length(run);
+    const float yaw = std::atan2(run.x, run.z) * 57.2957795f;
+    for (float sx : {-1.0f, 1.0f}) {
+        // Set back by half its thickness, so its inner face meets the side wall's.
+        Vec3 outward = platform::Normalize(Vec3{run.z, 0, -run.x});
+        Vec3 c = (mouth + throat) * 0.5f + outward * 0.3f;
+        Json guide = SolidCube(sx < 0 ? "GuideLeft" : "GuideRight", {sx * c.x, 0.75f, c.z},
+                               {0.6f, 2.5f, guideLength}, "Materials/Road/Side");
+        guide["transform"]["rotation"] = Rot(platform::Euler(0, sx * yaw, 0));
+        sides.push_back(guide);
+    }
     // Thick and tall, so a fast ball that bounces on the blocks still cannot pass it.
     Json endWall = SolidCube("EndWall", {0, 3.5f, length - u * 0.5f + 1.3f}, {u + 1.2f, 8, 2.0f},
                              "Materials/Goal/BackWall");
     // Whatever leaves the stage past the goal line lands here, and a trap touched after the
     // goal line clears the level: no ball rolls on forever.
     Json catchVolume = Volume("Catch", "Trap", {0, 10, length + 40}, {80, 60, 76});
-    root["children"] =
-        Json::array({line, holesNode, backWall, over, sides[0], sides[1], endWall, catchVolume});
+    root["children"] = Json::array({line, holesNode, backWall, over, endWall, catchVolume});
+    for (auto& side : sides) root["children"].push_back(side);
     return root;
 }
 
