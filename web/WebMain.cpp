@@ -30,7 +30,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumblix_web_state() {
 int main(int argc, char** argv) {
     setenv("TUMBLIX_ASSETS", "/assets", 1);
     setenv("TUMBLIX_GENERATED_ASSETS", "/generated", 1);
-    setenv("TUMBLIX_FONT", "/fonts/cjk.ttc", 0);
+    setenv("TUMBLIX_FONT", "/fonts/cjk.ttf", 0);
 
     // The window takes the page's size; SDL scales the canvas by the device pixel ratio.
     std::string size = std::to_string(EM_ASM_INT({ return window.innerWidth; })) + "x" +
