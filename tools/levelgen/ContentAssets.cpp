@@ -377,11 +377,25 @@ constexpr float kFunnelMouth = 8.0f;
 // How much higher than the road's end the deck lies, and how far the ball drops from the
 // ramp onto it: both more than the distance at which the physics starts to see a contact.
 constexpr float kDeckLift = 0.06f, kDeckDrop = 0.05f;
-constexpr float kVolumeHeight = 5.3f, kBackWallHeight = 5.0f;
+constexpr float kVolumeHeight = 5.3f, kBackWallHeight = 5.0f, kChannelPlay = 0.5f;
 
 Json Goal() {
     const float u = ContentSizes::kGoalUnit, r = ContentSizes::kGoalHoleRadius;
     const float yh = ContentSizes::kGoalBlockHeight * 0.5f;
+    // Half the width between the side walls: the largest ball is as wide as a cell, and a
+    // ball the guides bring in that cannot fit hits the side wall's end head on, where the
+    // forward push and its spin make it climb.
+    const float w = u * 0.5f + kChannelPlay;
+    // The stage's walls do not grip: a spinning ball pressed against a gripping wall climbs it.
+    auto slippery = [](Json wall) {
+        for (Json& c : wall["components"])
+            if (c["type"] == "BoxCollider")
+                c["material"] = {{"name", "GoalWall"},
+                                 {"dynamicFriction", 0},
+                                 {"staticFriction", 0},
+                                 {"bounciness", 0}};
+        return wall;
+    };
     const int n = ContentSizes::kMaxLog;
     Json root = Node("Goal");
     Json goal = Comp("Goal");
@@ -407,7 +421,7 @@ Json Goal() {
         // lip and was thrown over the back wall.
         float side = (u - 2 * r) * 0.5f;
         Json deck = Node("Deck");
-        deck["components"] = Json::array({Box({u, 2 * yh, u})});
+        deck["components"] = Json::array({Box({2 * w, 2 * yh, u})});
         Json floor = Node("Floor");
         floor["transform"] = Place({0, yh - r - 0.1f, 0});
         floor["components"] = Json::array({Box({2 * r, 0.2f, 2 * r})});
@@ -422,7 +436,7 @@ Json Goal() {
         // still counts in the slot it is over. The object stays at the deck's height: the
         // floor of a filled hole comes up to it.
         volume["components"] = Json::array(
-            {Box({u, kVolumeHeight, u - 0.1f}, {0, kVolumeHeight * 0.5f - 0.3f, 0}, true), gc});
+            {Box({2 * w, kVolumeHeight, u - 0.1f}, {0, kVolumeHeight * 0.5f - 0.3f, 0}, true), gc});
         Json label = Text("Label", t, {0, yh + 0.02f, r + side * 0.5f}, t.size() > 3 ? 0.5f : 0.6f,
                           platform::Euler(90, 0, 0));
         hole["children"] = Json::array({block, deck, floor, volume, label});
@@ -445,9 +459,9 @@ Json Goal() {
     backWall["transform"] = Place({0, kDeckLift, 0});
     // The ball stops against the panel about over its own hole. Thick, so that the fastest
     // ball (over 80 units per second) cannot pass it within one physics step.
-    backWall["children"] = Json::array(
-        {SolidCube("Panel", {0, kBackWallHeight * 0.5f, 1 + kBackWallDepth * 0.5f},
-                   {u + 0.8f, kBackWallHeight, kBackWallDepth}, "Materials/Goal/BackWall")});
+    backWall["children"] = Json::array({slippery(
+        SolidCube("Panel", {0, kBackWallHeight * 0.5f, 1 + kBackWallDepth * 0.5f},
+                  {2 * w + 0.6f, kBackWallHeight, kBackWallDepth}, "Materials/Goal/BackWall"))});
     Json over = Node("Over2048");
     over["active"] = false;
     over["transform"] = Place({0, 4, length + 3});
@@ -474,16 +488,18 @@ Json Goal() {
         {"rotation", Rot(platform::Euler(-rampAngle * 57.2957795f, 0, 0))}};
     ramp["components"] = Json::array({Box({2 * kFunnelMouth, rampThickness, rampLength})});
     sides.push_back(ramp);
-    // Side walls and the funnel reach above the centre of the largest ball: a wall whose
-    // top edge touched the ball below its centre would lift it.
+    // Side walls and guides reach above the centre of the largest ball, whose top edge would
+    // lift it, and keep in a ball that hops when a guide turns it.
+    const float wallTop = 4, wallBottom = -0.5f;
+    const float wallY = (wallTop + wallBottom) * 0.5f, wallHeight = wallTop - wallBottom;
     for (float sx : {-1.0f, 1.0f})
-        sides.push_back(SolidCube(sx < 0 ? "SideLeft" : "SideRight",
-                                  {sx * (u * 0.5f + 0.3f), 0.75f, length * 0.5f - u * 0.5f},
-                                  {0.6f, 2.5f, length}, "Materials/Road/Side"));
+        sides.push_back(slippery(SolidCube(sx < 0 ? "SideLeft" : "SideRight",
+                                           {sx * (w + 0.3f), wallY, length * 0.5f - u * 0.5f},
+                                           {0.6f, wallHeight, length}, "Materials/Road/Side")));
     // The road is far wider than the stage and the pull toward the middle is gentle: guides
     // from the goal line lead a ball that crosses it off the middle into the stage, instead of
     // letting it hit the end of a side wall or roll off beside the stage.
-    const Vec3 mouth{kFunnelMouth, 0, -10}, throat{u * 0.5f, 0, -u * 0.5f};
+    const Vec3 mouth{kFunnelMouth, 0, -10}, throat{w, 0, -u * 0.5f};
     const Vec3 run = throat - mouth;
     const float guideLength = platform::Length(run);
     const float yaw = std::atan2(run.x, run.z) * 57.2957795f;
@@ -491,14 +507,14 @@ Json Goal() {
         // Set back by half its thickness, so its inner face meets the side wall's.
         Vec3 outward = platform::Normalize(Vec3{run.z, 0, -run.x});
         Vec3 c = (mouth + throat) * 0.5f + outward * 0.3f;
-        Json guide = SolidCube(sx < 0 ? "GuideLeft" : "GuideRight", {sx * c.x, 0.75f, c.z},
-                               {0.6f, 2.5f, guideLength}, "Materials/Road/Side");
+        Json guide = slippery(SolidCube(sx < 0 ? "GuideLeft" : "GuideRight", {sx * c.x, wallY, c.z},
+                                        {0.6f, wallHeight, guideLength}, "Materials/Road/Side"));
         guide["transform"]["rotation"] = Rot(platform::Euler(0, sx * yaw, 0));
         sides.push_back(guide);
     }
     // Thick and tall, so a fast ball that bounces on the blocks still cannot pass it.
-    Json endWall = SolidCube("EndWall", {0, 3.5f, length - u * 0.5f + 1.3f}, {u + 1.2f, 8, 2.0f},
-                             "Materials/Goal/BackWall");
+    Json endWall = SolidCube("EndWall", {0, 3.5f, length - u * 0.5f + 1.3f},
+                             {2 * w + 1.2f, 8, 2.0f}, "Materials/Goal/BackWall");
     // Whatever leaves the stage past the goal line lands here, and a trap touched after the
     // goal line clears the level: no ball rolls on forever.
     Json catchVolume = Volume("Catch", "Trap", {0, 10, length + 40}, {80, 60, 76});
