@@ -559,7 +559,9 @@ void Builder::PlaceWall(const Section& sec, float s) {
 void Builder::PlaceTraps(const Section& sec, float s0, float s1) {
     float a = s0 + kItemMargin + 4, b = s1 - kItemMargin - (sec.hasWall ? 12.0f : 0.0f);
     for (int row = 0; row < sec.traps; ++row) {
-        float s = sec.traps == 1 ? (a + b) * 0.5f
+        // A lone row sits past the middle: rows and clusters of balls lie at the middle, and
+        // a trap row across them can wall off the one ball the player needs.
+        float s = sec.traps == 1 ? a + (b - a) * 0.75f
                                  : a + (b - a) * static_cast<float>(row) / (sec.traps - 1);
         Sample f = At(s);
         float half = Half(f.width);
