@@ -112,23 +112,41 @@ after(async () => {
 
 let levelOneLabel;
 
-test('the first level appears with its label, scaled to the device pixel ratio', async () => {
+async function canvasSize() {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight,
+      ratio: tumblixWeb.pixelRatio(), software: tumblixWeb.softwareGl };
+  });
+}
+
+// Milliseconds per frame over a few seconds of play.
+async function frameTime() {
+  const a = await state();
+  const t0 = Date.now();
+  await page.waitForTimeout(3000);
+  const b = await state();
+  return ((Date.now() - t0) / Math.max(1, b.frame - a.frame)).toFixed(1);
+}
+
+test('the first level appears with its label, the canvas filling the page', async () => {
   const { state: s, loadMs } = await open();
   assert.equal(s.levelLabel, '关卡 1');
   assert.equal(s.savedLevel, 0);
-  const canvas = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
-  });
+  const canvas = await canvasSize();
   assert.deepEqual([canvas.cssW, canvas.cssH], [phone.width, phone.height]);
-  assert.deepEqual([canvas.w, canvas.h], [phone.width * 3, phone.height * 3]);
+  // Chromium without a GPU draws WebGL in software: the page caps the ratio there.
+  assert.equal(canvas.software, true);
+  assert.equal(canvas.ratio, 1.5);
+  assert.deepEqual([canvas.w, canvas.h], [phone.width * 1.5, phone.height * 1.5]);
   const img = await screenshot();
   // White label text over the sky at the top; the road and balls below it.
   assert.ok(count(img, labelRegion, white) > 150, 'no label text at the top of the screen');
   assert.ok(count(img, [0, 0, 1, 0.02], white) < 20, 'the sky above the label is not sky');
   assert.ok(count(img, [0.2, 0.4, 0.8, 0.8], white) > 5000, 'no road in the middle of the screen');
   levelOneLabel = crop(img, labelRegion);
-  console.log(`# load to first frame: ${loadMs} ms`);
+  const startMs = await page.evaluate(() => Math.round(tumblixWeb.startedAt));
+  console.log(`# load to first frame: ${loadMs} ms (page start to the game's start: ${startMs} ms)`);
 });
 
 test('a horizontal touch drag steers the ball that way', async () => {
@@ -147,13 +165,29 @@ test('a horizontal touch drag steers the ball that way', async () => {
     const moved = s.player.across - before;
     assert.ok(moved * m.sign > 0.5, `a ${m.name} drag moved the ball ${moved.toFixed(2)} across`);
   }
-  // Frame time while playing, for the record.
-  const a = await state();
-  const t0 = Date.now();
-  await page.waitForTimeout(3000);
-  const b = await state();
-  console.log(`# frame time while playing: ${((Date.now() - t0) / Math.max(1, b.frame - a.frame)).toFixed(1)} ms`);
+  console.log(`# frame time while playing: ${await frameTime()} ms`);
   await cdp.detach();
+});
+
+test('the canvas backing store takes the ratio the address asks for', async () => {
+  const cases = [
+    { query: '?ratio=3', ratio: 3 },  // the phone's own: 1170 x 2532
+    { query: '?ratio=1', ratio: 1 },
+    { query: '?ratio=9', ratio: 1.5 },  // out of range: the software cap again
+    { query: '?ratio=abc', ratio: 1.5 },
+  ];
+  for (const c of cases) {
+    const { state: s } = await open(c.query);
+    assert.equal(s.levelLabel, '关卡 1', c.query);
+    const canvas = await canvasSize();
+    assert.equal(canvas.ratio, c.ratio, c.query);
+    assert.deepEqual([canvas.w, canvas.h], [phone.width * c.ratio, phone.height * c.ratio], c.query);
+    assert.deepEqual([canvas.cssW, canvas.cssH], [phone.width, phone.height], c.query);
+    if (c.ratio === 3) {
+      await waitFor('the ball to roll', (st) => st.player && st.player.position[2] > 30, 30);
+      console.log(`# frame time at the full ratio 3: ${await frameTime()} ms`);
+    }
+  }
 });
 
 test('a cleared level survives a page reload', async () => {

@@ -1,0 +1,10 @@
+// SDL sizes the canvas backing store by this ratio. The page picks it (shell.html): the
+// device's, except under software WebGL, which cannot fill a phone's full resolution in time.
+mergeInto(LibraryManager.library, {
+  emscripten_get_device_pixel_ratio__sig: 'd',
+  emscripten_get_device_pixel_ratio: function () {
+    var web = Module['tumblixWeb'];
+    if (web && web.pixelRatio) return web.pixelRatio();
+    return (typeof devicePixelRatio == 'number' && devicePixelRatio) || 1.0;
+  },
+});
