@@ -76,10 +76,14 @@ bool AutoPlayer::HandleDialogs(platform::Scene& scene) {
         --_tapCooldown;
         return true;
     }
-    platform::Button* button = preferEndless ? main->_enterInfinity : main->_skipInfinity;
-    if (!button) return true;
+    TapButton(preferEndless ? main->_enterInfinity : main->_skipInfinity);
+    return true;
+}
+
+bool AutoPlayer::TapButton(platform::Button* button) {
+    if (!button || !button->gameObject()->activeInHierarchy()) return false;
     auto* rect = button->gameObject()->GetComponent<platform::RectTransform>();
-    if (!rect) return true;
+    if (!rect) return false;
     platform::Vec2 c[4];
     rect->GetScreenCorners(c);
     Tap((c[0] + c[2]) * 0.5f);
@@ -88,8 +92,35 @@ bool AutoPlayer::HandleDialogs(platform::Scene& scene) {
     return true;
 }
 
+bool AutoPlayer::HandleStuck(platform::Scene& scene) {
+    PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
+    Main* main = scene.FindObjectOfType<Main>();
+    if (!player || !main || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {
+        _stuckSeconds = 0;
+        if (player) _progressAt = player->Position();
+        return false;
+    }
+    if (platform::Distance(player->Position(), _progressAt) > 3.0f) {
+        _progressAt = player->Position();
+        _stuckSeconds = 0;
+        return false;
+    }
+    _stuckSeconds += platform::Time::unscaledDeltaTime();
+    if (_stuckSeconds < retryAfterSeconds) return false;
+    // Caught on something with no way on: a player would press retry.
+    Release();
+    if (TapButton(main->_retryButton)) {
+        _stuckSeconds = 0;
+        platform::Log::Info("AutoPlayer: no headway for " + std::to_string(retryAfterSeconds) +
+                            " s; retry");
+    }
+    return true;
+}
+
 void AutoPlayer::Frame(platform::Scene& scene) {
     if (HandleDialogs(scene)) return;
+    if (_tapCooldown > 0) --_tapCooldown;
+    if (HandleStuck(scene)) return;
     LevelManager* level = scene.FindObjectOfType<LevelManager>();
     PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
     if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {

@@ -8,6 +8,7 @@
 #include "platform/core/Math.h"
 
 namespace platform {
+class Button;
 class Scene;
 }
 
@@ -32,6 +33,8 @@ public:
     static float ChooseLane(const std::vector<Obstacle>& ahead, float current, float roadHalfWidth,
                             float ballRadius, float speed = 0);
 
+    // Seconds without headway before the autoplayer gives up on a run and retries.
+    float retryAfterSeconds = 6.0f;
     // How far ahead the player looks at least, in road units (further when fast).
     float lookAhead = 45.0f;
 
@@ -39,6 +42,9 @@ private:
     void Release();
     // Taps a button of an open dialog; true while a dialog is being handled.
     bool HandleDialogs(platform::Scene& scene);
+    // Taps the retry button when the ball has made no headway for a while.
+    bool HandleStuck(platform::Scene& scene);
+    bool TapButton(platform::Button* button);
     void Tap(platform::Vec2 at);
 
     bool _held = false;
@@ -46,6 +52,9 @@ private:
     float _lane = 0;
     int _framesHeld = 0;
     int _tapCooldown = 0;
+    // Where the ball was when it last made headway, and for how long it has not.
+    platform::Vec3 _progressAt;
+    float _stuckSeconds = 0;
 };
 
 }  // namespace tumblix

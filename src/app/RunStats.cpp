@@ -36,6 +36,10 @@ void RunStats::OnLog(const std::string& message, float now) {
     } else if (IndexAfter(message, "SendEvent: LevelEnd ", index)) {
         _cleared.push_back({index, now});
         std::fprintf(stderr, "level %d cleared at %.1f s\n", index + 1, now);
+    } else if (message.rfind("AutoPlayer: no headway", 0) == 0) {
+        int current = _started.empty() ? 0 : _started.back().index;
+        _retried.push_back({current, now});
+        std::fprintf(stderr, "level %d retried at %.1f s\n", current + 1, now);
     } else if (IndexAfter(message, "SendEvent: LevelFail ", index)) {
         _failed.push_back({index, now});
         std::fprintf(stderr, "level %d failed at %.1f s\n", index + 1, now);
@@ -51,6 +55,7 @@ nlohmann::json RunStats::ToJson() const {
     return {{"levelsStarted", list(_started)},
             {"levelsCleared", list(_cleared)},
             {"levelsFailed", list(_failed)},
+            {"levelsRetried", list(_retried)},
             {"endlessRuns", _endlessRuns}};
 }
 

@@ -26,6 +26,8 @@ public:
     const std::vector<Entry>& started() const { return _started; }
     const std::vector<Entry>& cleared() const { return _cleared; }
     const std::vector<Entry>& failed() const { return _failed; }
+    // Runs the autoplayer gave up on and restarted with the retry button.
+    const std::vector<Entry>& retried() const { return _retried; }
     int endlessRuns() const { return _endlessRuns; }
 
     nlohmann::json ToJson() const;
@@ -34,7 +36,7 @@ private:
     static bool IndexAfter(const std::string& message, const std::string& prefix, int& index);
 
     int _subscription = 0;
-    std::vector<Entry> _started, _cleared, _failed;
+    std::vector<Entry> _started, _cleared, _failed, _retried;
     int _endlessRuns = 0;
 };
 

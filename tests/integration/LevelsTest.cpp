@@ -50,6 +50,8 @@ TEST(Levels, EveryLevelOfTheDefaultTableIsClearedWithinThreeAttempts) {
     std::map<int, int> cleared, failed;
     for (const auto& l : run.summary["levelsCleared"]) ++cleared[l["index"].get<int>()];
     for (const auto& l : run.summary["levelsFailed"]) ++failed[l["index"].get<int>()];
+    // A run the autoplayer gave up on and retried was an attempt too.
+    for (const auto& l : run.summary["levelsRetried"]) ++failed[l["index"].get<int>()];
     for (int i = 0; i < kTableLevels; ++i) {
         // A level that does not load, or lacks its road or goal, is never cleared.
         EXPECT_EQ(cleared[i], 1) << "level " << i + 1 << " was not cleared";
