@@ -464,7 +464,9 @@ void PlayerObj::OnGoalLine() {
 
 void PlayerObj::OnGoalVolume(platform::Collider* volume) {
     auto* gc = volume->gameObject()->GetComponent<GoalCollider>();
-    if (!gc) return;
+    // Once cleared the run is over: a ball bouncing back over other slots must not speed up
+    // the level-complete banner that is now running.
+    if (!gc || Cleared) return;
     int i = gc->index;
     int n = Number();
     if (i == n || (i == 4096 && n >= 4096)) {

@@ -124,6 +124,11 @@ TEST(Goal, WrongHolesSpeedTheGameUp) {
     EXPECT_FALSE(g.player->Cleared);
     g.player->OnTriggerEnter(g.volumes[3]);
     EXPECT_TRUE(g.player->Cleared);
+    EXPECT_NEAR(Time::timeScale(), 1.0f, 1e-5f);
+    // Bouncing back over smaller slots after the clear leaves the time scale alone.
+    g.player->OnTriggerEnter(g.volumes[2]);
+    g.player->OnTriggerEnter(g.volumes[1]);
+    EXPECT_NEAR(Time::timeScale(), 1.0f, 1e-5f);
 }
 
 TEST(Goal, EachLargerHoleBlockSoundsOnce) {
