@@ -40,7 +40,7 @@ nlohmann::json HeadlessSummary(const std::string& args, const std::filesystem::p
 // Where level 1 puts its goal stage, from the shipped level.
 bool GoalOfLevel1(float& z) {
     const char* assets = std::getenv("TUMBLIX_ASSETS");
-    if (!assets) return false;
+    if (!assets || !*assets) assets = TUMBLIX_SOURCE_ASSETS;
     auto level = nlohmann::json::parse(
         ReadAll(std::filesystem::path(assets) / "Prefabs" / "Levels" / "Level1.json"), nullptr,
         false);
