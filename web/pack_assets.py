@@ -5,6 +5,7 @@ Only whitespace between tokens goes; strings and numbers are kept byte for byte,
 reads the same values. Files the folder no longer has are removed from the copy.
   pack_assets.py ASSETS_DIR OUT_DIR STAMP
 """
+import json
 import os
 import shutil
 import sys
@@ -58,6 +59,13 @@ def main(argv):
                     small = None
                 # A file that is not plain JSON text goes as it is; the game reports it.
                 if small is not None:
+                    try:
+                        same = json.loads(small) == json.loads(data)
+                    except ValueError:
+                        same = None
+                    if same is False:
+                        sys.stderr.write(f'pack_assets: packing changed the values of {s}\n')
+                        return 1
                     data = small.encode('utf-8')
             after += len(data)
             if not os.path.exists(d) or open(d, 'rb').read() != data:
