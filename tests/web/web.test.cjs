@@ -212,3 +212,56 @@ test('a cleared level survives a page reload', async () => {
     assert.ok(differing > 30, 'the label looks the same as the first level\'s');
   }
 });
+
+// Every tab of the site shares the stored data folder; like a second desktop copy, a
+// second tab must not start the game over the first one's progress.
+test('a second tab says the game is running in another tab and saves nothing', async () => {
+  await page.close();  // the earlier checks' tab
+  const ways = [
+    { name: 'Web Locks', lock: 'web-locks', locks: true },
+    { name: 'localStorage claims', lock: 'heartbeat', locks: false },
+  ];
+  const stateOf = (p) => p.evaluate(() => (tumblixWeb.startedAt ? tumblixWeb.state() : {}));
+  async function tab(way) {
+    const p = await context.newPage();
+    p.on('pageerror', (e) => console.log(`# page error: ${e.message}`));
+    // Pages served from an address that is not a secure context have no Web Locks.
+    if (!way.locks) await p.addInitScript(() => Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }));
+    await p.goto(`${origin}/index.html`);
+    return p;
+  }
+  const started = (p) => p.waitForFunction(() => window.tumblixWeb && tumblixWeb.startedAt, null, { timeout: 60000 });
+  for (const way of ways) {
+    const first = await tab(way);
+    await started(first);
+    const level = (await stateOf(first)).savedLevel;
+    const second = await tab(way);
+    await second.waitForFunction(() => window.tumblixWeb && tumblixWeb.blocked, null, { timeout: 30000 });
+    const seen = await second.evaluate(() => ({
+      text: document.getElementById('status').textContent,
+      shown: getComputedStyle(document.getElementById('status')).display !== 'none',
+      lock: tumblixWeb.tabLock,
+    }));
+    assert.match(seen.text, /already running in another tab/, way.name);
+    assert.ok(seen.shown, `${way.name}: the message is hidden`);
+    assert.equal(seen.lock, way.lock);
+    // It stays at the message: no game, nothing written back.
+    await second.waitForTimeout(2000);
+    assert.deepEqual(await second.evaluate(() => [tumblixWeb.startedAt, tumblixWeb.syncsDone, tumblixWeb.syncRunning]),
+      [null, 0, false], way.name);
+    // A tab in the background gets no animation frames; the first one plays once in front.
+    await first.bringToFront();
+    const frame = (await stateOf(first)).frame;
+    await first.waitForTimeout(500);
+    assert.ok((await stateOf(first)).frame > frame, `${way.name}: the first tab stopped`);
+
+    // Once the first tab is closed the folder is free: a reload starts the game on its save.
+    await first.close();
+    await second.reload();
+    await started(second);
+    const s = await stateOf(second);
+    assert.equal(s.savedLevel, level, way.name);
+    assert.equal(await second.evaluate(() => tumblixWeb.blocked), null, way.name);
+    await second.close();
+  }
+});

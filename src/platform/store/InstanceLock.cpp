@@ -7,7 +7,9 @@
 #include "platform/core/Log.h"
 
 #if defined(__EMSCRIPTEN__)
-// One tab's storage is one copy of the game: there is nothing to lock.
+// No file locks in the page's memory file system. The page itself holds the browser's lock
+// on the stored folder before it starts the game (web/shell.html), so a second tab never
+// gets this far.
 #define TUMBLIX_NO_FILE_LOCKS 1
 #else
 #include <fcntl.h>
