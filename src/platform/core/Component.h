@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/core/FieldVisitor.h"
 
@@ -68,7 +70,8 @@ private:
 };
 
 // CRTP helper giving a component its type name and copy-based clone.
-//   class Spin : public ComponentT<Spin> { public: static constexpr const char* kTypeName = "Spin"; };
+//   class Spin : public ComponentT<Spin> { public: static constexpr const char* kTypeName = "Spin";
+//   };
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
 public:
@@ -77,5 +80,20 @@ public:
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
 };
+
+// dynamic_cast compares type names as strings here, and a miss walks the whole class
+// tree; component look-ups run many times a frame, so each target type remembers which
+// concrete types convert and skips the cast for those that do not.
+template <class T>
+T* ComponentCast(Component* c) {
+    if (!c) return nullptr;
+    const std::type_info* concrete = &typeid(*c);
+    thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+    for (const auto& [type, converts] : known)
+        if (type == concrete) return converts ? dynamic_cast<T*>(c) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    known.emplace_back(concrete, t != nullptr);
+    return t;
+}
 
 }  // namespace platform

@@ -65,7 +65,8 @@ void Renderer::Render(Scene& scene) {
         for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>())
             if (ps->enabled()) ps->StepFrame(frame, dt);
         std::vector<ScreenQuad> overlay;
-        if (gOverlay) gOverlay(scene, overlay);
+        // Nothing to draw headless; the overlay is only gathered for the GL back end.
+        if (gOverlay && _gl) gOverlay(scene, overlay);
         if (_gl) _gl->Draw(scene, *this, _stats, overlay);
     } catch (const std::exception& e) {
         Log::Exception(e, "Renderer::Render");

@@ -115,15 +115,36 @@ TEST_F(SceneTest, FindsComponentsAmongActiveDescendantsInTreeOrder) {
     EXPECT_EQ(a1->PathFrom(root), "a/a1");
 }
 
+// Look-ups remember per concrete type whether it converts; repeated and mixed look-ups
+// must still see derived types and skip unrelated ones.
+class SubProbe : public Probe {};
+
+TEST_F(SceneTest, ComponentLookUpsSeeDerivedTypesAndSkipOthersEveryTime) {
+    GameObject* g = scene.CreateObject("g");
+    g->AddComponent(std::make_unique<SubProbe>());
+    GameObject* plain = scene.CreateObject("plain");
+    AddProbe(plain, "plain");
+    auto* stepper = plain->AddComponent<Stepper>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_NE(g->GetComponent<Probe>(), nullptr);
+        EXPECT_NE(dynamic_cast<SubProbe*>(g->GetComponent<Probe>()), nullptr);
+        EXPECT_EQ(g->GetComponent<Stepper>(), nullptr);
+        EXPECT_EQ(plain->GetComponent<SubProbe>(), nullptr);
+        EXPECT_EQ(plain->GetComponent<Stepper>(), stepper);
+        EXPECT_EQ(plain->GetComponents<Component>().size(), 2u);
+        EXPECT_EQ(scene.FindObjectsOfType<Probe>().size(), 2u);
+    }
+}
+
 TEST_F(SceneTest, CloneRetargetsReferencesInsideTheCopy) {
     GameObject* outside = scene.CreateObject("outside");
     GameObject* root = scene.CreateObject("root");
     GameObject* arm = root->CreateChild("arm");
     Probe* armProbe = AddProbe(arm, "arm");
     Probe* rootProbe = AddProbe(root, "root");
-    rootProbe->target = arm;       // inside: re-targeted
-    rootProbe->peer = armProbe;    // inside: re-targeted
-    armProbe->target = outside;    // outside: kept
+    rootProbe->target = arm;     // inside: re-targeted
+    rootProbe->peer = armProbe;  // inside: re-targeted
+    armProbe->target = outside;  // outside: kept
 
     GameObject* copy = scene.Clone(*root);
     ASSERT_NE(copy, root);
