@@ -1,5 +1,7 @@
 #include "websounds/SoundPacker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,8 @@ std::string Format(const char* fmt, double a, double b) {
     std::snprintf(buf, sizeof buf, fmt, a, b);
     return buf;
 }
+
+double Dbfs(float peak) { return 20.0 * std::log10(std::max(double(peak), 1e-9)); }
 
 std::vector<uint8_t> ReadBytes(const fs::path& file, bool& ok) {
     std::ifstream in(file, std::ios::binary);
@@ -118,7 +122,9 @@ SoundPacker::Summary SoundPacker::PackFolder(const fs::path& from, const fs::pat
                 if (!choice.wav.empty()) {
                     out = &choice.wav;
                     ++s.resampled;
-                    line += Format("%.0f Hz, %.1f dB", choice.rate, choice.snrDb);
+                    line += Format("%.0f Hz, %.1f dB", choice.rate, choice.snrDb) +
+                            Format(", peak %.1f dBFS (was %.1f)", Dbfs(choice.peak),
+                                   Dbfs(ClipResampler::Peak(read.clip->samples())));
                 } else {
                     ++s.copied;
                     line += Format("kept at %.0f Hz%.0s", read.clip->sampleRate(), 0.0);
