@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/CoreServices.h"
+#include "game/InfinityLevelManager.h"
 #include "game/LevelManager.h"
 #include "game/Main.h"
 #include "game/Numbes.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Button.h"
@@ -24,9 +26,14 @@ namespace {
 
 constexpr int kPointer = 1;  // a finger, not the mouse
 constexpr float kLaneStep = 0.5f;
+// Ground probes: rays from this far above the road down to this far below it.
+constexpr float kProbeAbove = 4.0f, kProbeBelow = 4.0f, kProbeStep = 0.5f;
 
 float Overlap(float lane, float radius, const AutoPlayer::Obstacle& o) {
-    float d = std::fabs(lane - o.across) - (o.halfWidth + radius);
+    float reach = o.halfWidth + (o.centreOnly ? 0.0f : radius);
+    // Something worth taking is aimed at, not grazed: a graze at speed often misses.
+    if (o.value > 0 && !o.centreOnly) reach *= 0.5f;
+    float d = std::fabs(lane - o.across) - reach;
     if (d <= 0) return 1.0f;
     // A near miss still counts a little, so the ball keeps a margin.
     return d < 1.5f ? 1.0f - d / 1.5f : 0.0f;
@@ -54,6 +61,73 @@ float AutoPlayer::ChooseLane(const std::vector<Obstacle>& ahead, float current, 
         }
     }
     return best;
+}
+
+void AutoPlayer::SeeNarrowGround(platform::Vec3 ball, platform::Vec3 center, platform::Vec3 xAxis,
+                                 platform::Vec3 yAxis, platform::Vec3 zAxis, float halfWidth,
+                                 float speed, std::vector<Obstacle>& ahead) const {
+    platform::PhysicsWorld& world = platform::PhysicsWorld::Get();
+    const float along0 = platform::Dot(center - ball, zAxis);
+    auto ground = [&](float along, float across) {
+        platform::Vec3 from =
+            center + zAxis * (along - along0) + xAxis * across + yAxis * kProbeAbove;
+        platform::RaycastHit hit;
+        if (!world.Raycast(from, yAxis * -1.0f, kProbeAbove + kProbeBelow, hit) || !hit.collider)
+            return false;
+        // Balls and flying tiles are not ground; the road, poles and traps are.
+        platform::RigidBody* rb = hit.collider->attachedRigidbody();
+        return !rb || rb->isKinematic();
+    };
+    // Far enough ahead to move over in time; a pole is found before the ball reaches it.
+    const float reach = std::max(1.0f, speed / 26.0f);
+    const float span = halfWidth + 2.0f;
+    for (float d : {4.0f, 9.0f, 15.0f, 22.0f, 30.0f}) {
+        float along = d * reach;
+        // A coarse look first: lanes closer than the narrowest pole, so one of them hits it.
+        bool all = true;
+        for (int i = -2; i <= 2 && all; ++i)
+            all = ground(along, span * 0.45f * static_cast<float>(i));
+        if (all) continue;
+        // Then the exact edges: the widest stretch of ground across the road.
+        float bestFrom = 0, bestTo = -1, from = 0;
+        bool in = false;
+        for (float x = -span; x <= span + 1e-3f; x += kProbeStep) {
+            bool g = ground(along, x);
+            if (g && !in) from = x;
+            if (!g && in && x - kProbeStep - from > bestTo - bestFrom) {
+                bestFrom = from;
+                bestTo = x - kProbeStep;
+            }
+            in = g;
+        }
+        if (in && span - from > bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = span;
+        }
+        float width = bestTo - bestFrom;
+        // Nothing at all is a gap to jump; wide ground is the road, only turned.
+        if (width < 0 || width > halfWidth) continue;
+        ahead.push_back(
+            {along, (bestFrom + bestTo) * 0.5f, std::max(0.0f, width * 0.5f - 0.9f), 30.0f, true});
+    }
+}
+
+void AutoPlayer::ReportEndlessRun(LevelManager* level, PlayerObj* player) {
+    auto* endless = dynamic_cast<InfinityLevelManager*>(level);
+    if (!endless || !player) {
+        _endlessReported = false;
+        return;
+    }
+    if (!player->Dead) {
+        _endlessReported = false;
+        return;
+    }
+    if (_endlessReported) return;
+    _endlessReported = true;
+    // Each end line crossed lays one piece beyond the ones laid at the start.
+    int pieces = std::max(0, endless->roadCounter() - endless->_initRoadCount);
+    platform::Log::Info("AutoPlayer: endless run ended after " + std::to_string(pieces) +
+                        " pieces");
 }
 
 void AutoPlayer::Release() {
@@ -123,6 +197,7 @@ void AutoPlayer::Frame(platform::Scene& scene) {
     if (HandleStuck(scene)) return;
     LevelManager* level = scene.FindObjectOfType<LevelManager>();
     PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
+    ReportEndlessRun(level, player);
     if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {
         Release();
         return;
@@ -147,6 +222,11 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         return along > -1.0f && along < seeing;
     };
     for (Numbes* b : scene.FindObjectsOfType<Numbes>()) {
+        // The player's own big-number look is a number ball too: not one to steer for.
+        bool own = false;
+        for (const platform::GameObject* g = b->gameObject(); g && !own; g = g->parent())
+            own = g == player->gameObject();
+        if (own) continue;
         float along, across;
         if (!project(b->Position(), along, across)) continue;
         float value = b->Number() == playerNumber ? 3.0f : -0.4f;
@@ -163,13 +243,15 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         ahead.push_back({along, across, half, beat ? 0.5f : -40.0f});
     }
     scene.ForEachActiveComponent([&](platform::Component& c) {
-        auto* col = dynamic_cast<platform::Collider*>(&c);
+        auto* col = platform::ComponentCast<platform::Collider>(&c);
         if (!col || col->isTrigger || !c.gameObject()->CompareTag("Trap")) return;
         float along, across;
         if (!project(c.transform().position(), along, across)) return;
         float half = std::max(0.8f, c.transform().lossyScale().x * 0.5f);
         ahead.push_back({along, across, half, -12.0f});
     });
+
+    SeeNarrowGround(p, center, xAxis, level->RoadYAxis, zAxis, halfWidth, speed, ahead);
 
     _lane = ChooseLane(ahead, x, halfWidth, radius, speed);
 

@@ -10,9 +10,12 @@
 namespace platform {
 class Button;
 class Scene;
-}
+}  // namespace platform
 
 namespace tumblix {
+
+class LevelManager;
+class PlayerObj;
 
 class AutoPlayer {
 public:
@@ -21,6 +24,8 @@ public:
         float across = 0;  // offset across the road from its centre
         float halfWidth = 0;
         float value = 0;  // > 0 worth steering into, < 0 to avoid
+        // Ground to keep the ball's centre over (a pole): the ball's own width does not count.
+        bool centreOnly = false;
     };
 
     // Feeds this frame's drag into platform::Input.
@@ -38,7 +43,15 @@ public:
     // How far ahead the player looks at least, in road units (further when fast).
     float lookAhead = 45.0f;
 
+    // Where the ground ahead is narrower than the road (a pole bridge), the middle of it to
+    // steer onto, from rays cast down across the road at a few distances ahead.
+    void SeeNarrowGround(platform::Vec3 ball, platform::Vec3 center, platform::Vec3 xAxis,
+                         platform::Vec3 yAxis, platform::Vec3 zAxis, float halfWidth, float speed,
+                         std::vector<Obstacle>& ahead) const;
+
 private:
+    // Logs how many pieces an endless run got through when its ball dies.
+    void ReportEndlessRun(LevelManager* level, PlayerObj* player);
     void Release();
     // Taps a button of an open dialog; true while a dialog is being handled.
     bool HandleDialogs(platform::Scene& scene);
@@ -55,6 +68,7 @@ private:
     // Where the ball was when it last made headway, and for how long it has not.
     platform::Vec3 _progressAt;
     float _stuckSeconds = 0;
+    bool _endlessReported = false;
 };
 
 }  // namespace tumblix

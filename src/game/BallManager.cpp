@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/TextMesh.h"
 
 namespace tumblix {
 
@@ -46,6 +47,8 @@ const platform::GameObject* BallManager::GetBallObject(const Numbes& ball) const
 }
 
 void BallManager::SetLevelUpBalls(int squared) {
+    platform::Log::Info("BallManager: " + std::to_string(balls.size()) + " balls raised by " +
+                        std::to_string(squared));
     for (Numbes* ball : balls) {
         if (!ball) continue;
         ball->SetUp();
@@ -63,11 +66,15 @@ void BallManager::SetLevelUpBalls(int squared) {
             if (_asset && _asset->_Assets) ball->_assets = _asset->_Assets;
             ball->_index = static_cast<std::int64_t>(std::uint64_t(1) << (ball->logNumber & 63));
             ball->UpdateBall();
+            // It shows its number as text again: the step above hid that child.
+            if (platform::TextMesh* t = ball->numberText()) t->gameObject()->SetActive(true);
             continue;
         }
         platform::Vec3 s = g->transform().localScale();
         float grow = static_cast<float>(squared) * 0.2f;
         g->transform().SetLocalScale({s.x + grow, s.y + grow, s.z + grow});
+        // The grown ball still rests on the road instead of starting inside it.
+        g->transform().Translate({0, grow * 0.5f, 0});
         const platform::GameObject* tpl = GetBallObject(*ball);
         if (!tpl) {
             platform::Log::Error("BallManager: no ball template for " +

@@ -62,7 +62,8 @@ void LevelManager::ManualStart(const MaterialDictionary* materialDictionary,
 
     // The level's lying balls follow the player's start number from the power gauge.
     int gauge = platform::KeyValueStore::Shared().GetInt("powerGaugeLevel", 0);
-    for (BallManager* bm : root->GetComponentsInChildren<BallManager>()) bm->SetLevelUpBalls(gauge);
+    int raise = BallManager::RaiseForGauge(gauge);
+    for (BallManager* bm : root->GetComponentsInChildren<BallManager>()) bm->SetLevelUpBalls(raise);
 }
 
 void LevelManager::InitNumbers(const std::vector<Numbes*>& numbers) {

@@ -172,6 +172,64 @@ TEST_F(ContentTest, LevelsLoadAndRollOnTheirRoad) {
     }
 }
 
+// A shipped level's lying balls take the player's start number from the power gauge, so the
+// first of them is still the one to take, and each shows the look of its raised number.
+TEST_F(ContentTest, LevelBallsFollowThePowerGauge) {
+    PhysicsWorld::Get().Reset();
+    PhysicsWorld::Get().SetGravity({0, -9.81f, 0});
+    f.SetGauge(3);
+    GameObject* level = StartLevel("Prefabs/Levels/Level1");
+    ASSERT_TRUE(level);
+    PlayerObj* player = f.manager->PlayerObj();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->Number(), 16);
+    auto balls = level->GetComponentsInChildren<Numbes>();
+    ASSERT_GE(balls.size(), 3u);
+    long long smallest = 1LL << 40;
+    for (Numbes* b : balls) {
+        if (b->IsPlayer() || b->gameObject()->parent() == player->gameObject()) continue;
+        SCOPED_TRACE(b->gameObject()->name);
+        smallest = std::min<long long>(smallest, b->_index);
+        EXPECT_GE(b->_index, 16);
+        if (b->_index >= 4096) {
+            // From 4096 on the ball shows its own mesh with its number as text.
+            EXPECT_TRUE(b->gameObject()->GetComponent<MeshRenderer>()->enabled());
+            EXPECT_TRUE(b->numberText()->gameObject()->activeInHierarchy());
+            continue;
+        }
+        std::string look = "Ball" + std::to_string(b->_index) + "(Clone)";
+        GameObject* shown = b->gameObject()->FindInDescendants(look);
+        ASSERT_TRUE(shown) << look;
+        EXPECT_TRUE(shown->activeInHierarchy());
+        // Only the look shows: the ball's own mesh and number would overlap it.
+        EXPECT_FALSE(b->gameObject()->GetComponent<MeshRenderer>()->enabled());
+        EXPECT_FALSE(b->gameObject()->child(1)->activeSelf());
+    }
+    EXPECT_EQ(smallest, 16);
+}
+
+// Past 2048 the player shows its big-number ball; a lying ball of its number still merges
+// into the player, not into that look.
+TEST_F(ContentTest, BigPlayerTakesALyingBallOfItsNumber) {
+    PhysicsWorld::Get().Reset();
+    PhysicsWorld::Get().SetGravity({0, -9.81f, 0});
+    f.SetGauge(11);
+    GameObject* level = StartLevel("Prefabs/Levels/Level1");
+    ASSERT_TRUE(level);
+    PlayerObj* player = f.manager->PlayerObj();
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->Number(), 4096);
+    Numbes* target = nullptr;
+    for (Numbes* b : level->GetComponentsInChildren<Numbes>())
+        if (b->Number() == 4096 && b->gameObject()->parent() != player->gameObject()) target = b;
+    ASSERT_TRUE(target);
+    f.Frames(5);
+    target->transform().SetPosition(player->Position() + Vec3{0, 0.5f, 3});
+    for (int i = 0; i < 100 && player->logNumber == 12; ++i) f.Frames(1);
+    EXPECT_EQ(player->Number(), 8192);
+    f.manager = nullptr;
+}
+
 // The goal stage works with the ball's physics: a ball of 8 rolled onto it stops in the 8
 // slot and clears the level.
 TEST_F(ContentTest, BallRollsIntoItsOwnHole) {

@@ -207,12 +207,15 @@ TEST(LevelUpBalls, GaugeThreeRaisesTheLyingBalls) {
     EXPECT_EQ(two->_index, 16);
     EXPECT_EQ(two->logNumber, 1);  // the look changes, the log number stays
     EXPECT_NEAR(two->transform().localScale().x, twoScale + 0.6f, 1e-5f);
+    // Grown, it still rests where it lay instead of starting inside the road.
+    EXPECT_NEAR(two->transform().position().y, 1 + 0.3f, 1e-5f);
     ASSERT_NE(two->gameObject()->FindInDescendants("Ball16(Clone)"), nullptr);
     EXPECT_EQ(big->_index, 4096);
     EXPECT_EQ(big->logNumber, 12);
     // Eleven materials: log number 12 wraps to the first.
     EXPECT_EQ(big->gameObject()->GetComponent<MeshRenderer>()->material()->name, "2");
     EXPECT_EQ(big->numberText()->text, "4096");
+    EXPECT_TRUE(big->numberText()->gameObject()->activeInHierarchy());
 }
 
 }  // namespace

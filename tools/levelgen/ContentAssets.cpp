@@ -127,6 +127,34 @@ Json Ball(int logNumber) {
     return n;
 }
 
+// What a level's ball looks like once the power gauge has raised it: no body, only the
+// mesh with the number in front. The name ends in the number, which is how the level finds
+// it; one child, so a merge of two lying balls recolours it too.
+Json BallLook(int logNumber) {
+    std::string text = NumberText(logNumber);
+    Json n = Node("Ball" + text);
+    Json mesh = Node("Mesh");
+    mesh["components"] =
+        Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Meshes/Ball"}},
+                     Json{{"type", "MeshRenderer"}, {"material", "Materials/24/" + text}}});
+    // The 2048 look is turned half round in the world when it is put on, so its number
+    // faces the other way here to end up in front.
+    bool turned = logNumber == 11;
+    mesh["children"] =
+        Json::array({Text("Number", text, {0, 0.05f, turned ? 0.51f : -0.51f}, DigitsSize(text),
+                          turned ? platform::Euler(0, 180, 0) : platform::Quat{})});
+    n["children"] = Json::array({mesh});
+    return n;
+}
+
+// No shared ball material: every look keeps the colour of its number.
+Json StageSquareDoc() {
+    Json looks = Json::array();
+    for (int l = 1; l < ContentSizes::kMaxLog; ++l)
+        looks.push_back(ContentAssets::BallLookPrefab(l));
+    return Json{{"_Assets", "Prefabs/Balls/Assets"}, {"_BallObjects", looks}};
+}
+
 Json BallAssetsDoc() {
     Json materials = Json::array();
     for (int l = 1; l <= ContentSizes::kMaxLog; ++l)
@@ -167,6 +195,10 @@ float ContentSizes::BallScale(int logNumber) {
 
 std::string ContentAssets::BallPrefab(int logNumber) {
     return "Prefabs/Balls/Ball" + NumberText(logNumber);
+}
+
+std::string ContentAssets::BallLookPrefab(int logNumber) {
+    return "Prefabs/Balls/Looks/Ball" + NumberText(logNumber);
 }
 
 Json ContentAssets::MeshJson(const platform::MeshData& mesh) {
@@ -253,7 +285,12 @@ Json Player() {
     Json kept = Json::array();
     for (Json c : big["components"]) {
         // References are paths from the prefab's root.
-        if (c["type"] == "Numbes") c["_numberText"] = "@BigNumber/Number#TextMesh";
+        if (c["type"] == "Numbes") {
+            c["_numberText"] = "@BigNumber/Number#TextMesh";
+            // While it is the player's look its contacts are the player's: an enabled number
+            // ball here would take a lying ball of its number for itself.
+            c["enabled"] = false;
+        }
         if (c["type"] != "RigidBody") kept.push_back(c);
     }
     big["components"] = kept;
@@ -671,6 +708,8 @@ std::map<std::string, Json> ContentAssets::Build() {
     for (int l = 1; l <= ContentSizes::kMaxLog; ++l) out[BallPrefab(l)] = Ball(l);
     for (int l = 1; l < ContentSizes::kMaxLog; ++l)
         out["Prefabs/Player/Visual" + NumberText(l)] = PlayerVisual(l);
+    for (int l = 1; l < ContentSizes::kMaxLog; ++l) out[BallLookPrefab(l)] = BallLook(l);
+    out[kStageSquare] = StageSquareDoc();
     out["Prefabs/Balls/Assets"] = BallAssetsDoc();
     out["Prefabs/Balls/InfinityAssets"] = InfinityBallAssetsDoc();
     out["Prefabs/Balls/NumberText"] = NumberTextTemplate();

@@ -22,6 +22,14 @@ struct ContentSizes {
     // Uniform scale of the ball template of a log number; the radius is half of it.
     static float BallScale(int logNumber);
     static float BallRadius(int logNumber) { return BallScale(logNumber) * 0.5f; }
+    // The power gauge raises a level's balls, each number up adding kRaiseScale to the
+    // ball's scale while it stays below 4096 (from there on it keeps its size): the largest
+    // radius a ball of this number can take, which levels leave room for.
+    static constexpr float kRaiseScale = 0.2f;
+    static float RaisedRadius(int logNumber) {
+        int steps = kMaxLog - 1 - logNumber;
+        return BallRadius(logNumber) + (steps > 0 ? 0.5f * kRaiseScale * steps : 0.0f);
+    }
     static long long NumberOf(int logNumber) { return 1LL << logNumber; }
 };
 
@@ -36,6 +44,10 @@ public:
     // Writes every document below the asset folder; false with a message on failure.
     static bool Write(const std::string& assetFolder, std::string* error);
     static std::string BallPrefab(int logNumber);
+    // The look a level's ball takes when the power gauge raises it to this number.
+    static std::string BallLookPrefab(int logNumber);
+    // The stage asset of every level's ball manager.
+    static constexpr const char* kStageSquare = "Prefabs/Balls/StageSquare";
 };
 
 // Writes one JSON document to <folder>/<path>.json, creating folders.

@@ -471,7 +471,8 @@ Json Instance(const std::string& prefab, const std::string& name, Vec3 position,
 void Builder::AddBall(float s, float x, int log, int section) {
     Sample f = At(s);
     float r = ContentSizes::BallRadius(log);
-    float half = Half(f.width) - r - 0.1f;
+    // Room for the ball the power gauge may make of it.
+    float half = Half(f.width) - ContentSizes::RaisedRadius(log) - 0.1f;
     if (std::fabs(x) > half) x = x < 0 ? -half : half;
     if (f.gap || half < 0) {
         Error(Where(section) + "a ball of " + std::to_string(ContentSizes::NumberOf(log)) +
@@ -479,8 +480,10 @@ void Builder::AddBall(float s, float x, int log, int section) {
         return;
     }
     Vec3 p = f.position + f.right * x + f.up * (r + 0.05f);
-    _balls.push_back(
-        Instance(ContentAssets::BallPrefab(log), "B" + std::to_string(_balls.size()), p));
+    Json ball = Instance(ContentAssets::BallPrefab(log), "B" + std::to_string(_balls.size()), p);
+    // The ball manager gives every lying ball the look of its number: its own mesh hides.
+    ball["overrides"] = {{"", {{"components", {{"MeshRenderer", {{"enabled", false}}}}}}}};
+    _balls.push_back(ball);
     _items.push_back({s, Item::BallItem, log, section});
 }
 
@@ -518,8 +521,16 @@ void Builder::PlaceBalls(const Section& sec, float s0, float s1) {
         int k = std::max(2, sec.ballCount ? sec.ballCount : 3);
         float s = (a + b) * 0.5f;
         int good = _rng.Index(k);
+        // The lowest number grows most with the power gauge; the others are higher.
+        float r = ContentSizes::RaisedRadius(_expected);
+        float span = std::min(Half(w) * 0.7f, Half(w) - r - 0.1f);
+        if (2 * span / static_cast<float>(k - 1) < 2 * r + 0.2f) {
+            Error(Where(sec.index) + "a row of " + std::to_string(k) +
+                  " balls does not fit across the road once the power gauge grows them");
+            return;
+        }
         for (int i = 0; i < k; ++i) {
-            float x = -Half(w) * 0.7f + 1.4f * Half(w) * static_cast<float>(i) / (k - 1);
+            float x = -span + 2 * span * static_cast<float>(i) / (k - 1);
             int log = i == good ? _expected
                                 : std::min(_expected + 1 + _rng.Index(2), ContentSizes::kMaxLog);
             AddBall(s, x, log, sec.index);
@@ -528,7 +539,8 @@ void Builder::PlaceBalls(const Section& sec, float s0, float s1) {
     } else if (sec.balls == "cluster") {
         int k = sec.ballCount ? sec.ballCount : 4;
         float s = (a + b) * 0.5f, x = laneX() * 0.6f;
-        float d = ContentSizes::BallScale(_expected) + 0.3f;
+        // Apart even when the power gauge has grown them, or they merge where they lie.
+        float d = 2 * ContentSizes::RaisedRadius(_expected) + 0.3f;
         for (int i = 0; i < k; ++i)
             AddBall(s + d * static_cast<float>(i / 2), x + (i % 2 ? d : -d) * 0.5f, _expected,
                     sec.index);
@@ -710,7 +722,14 @@ Json Builder::Emit() {
     Json level = Node(_name);
     Json manager = Comp("LevelManager");
     manager["roadGenerator"] = "@Road#RoadGenerator";
-    level["components"] = Json::array({manager});
+    // Raises the lying balls with the power gauge, so they stay worth taking.
+    Json balls = Comp("BallManager");
+    balls["_asset"] = ContentAssets::kStageSquare;
+    Json list = Json::array();
+    for (const Json& b : _balls)
+        list.push_back("@Balls/" + b["name"].get<std::string>() + "#Numbes");
+    balls["balls"] = list;
+    level["components"] = Json::array({manager, balls});
     Json road = Node("Road");
     Json gen = Comp("RoadGenerator");
     gen["pointsRoot"] = "@Road/Points";
