@@ -77,16 +77,32 @@ std::string SaveDataBase::ToJsonText() const {
     return ToJson().dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void SaveDataBase::ReportWrite(SaveStatus& status, const std::optional<FileError>& error) {
+    if (!error) {
+        if (status.failing) platform::Log::Info("SaveDataBase.Save() : saving works again");
+        status.failing = false;
+        return;
+    }
+    // A full disk fails every save; one report per outage, not one per save.
+    if (status.failing) return;
+    status.failing = true;
+    platform::Log::Error("SaveDataBase.Save() : the save could not be written (" +
+                         error->ToString() +
+                         "); progress stays in memory and the next save tries again");
+}
+
 void SaveDataBase::Save() {
     WeakEncrypter::Bytes bytes = WeakEncrypter::Encrypt(ToJsonText(), EncryptionKey());
     if (vantu::FileWriter* writer = FileWriter()) {
-        writer->SaveAsync(FullPath(), std::move(bytes));
+        writer->SaveAsync(FullPath(), std::move(bytes),
+                          [status = _saveStatus](const std::optional<FileError>& error) {
+                              ReportWrite(*status, error);
+                          });
         return;
     }
     // Without a writer the save would be lost; write it here instead.
     platform::Log::Error("SaveDataBase.Save() : no FileWriter, writing synchronously");
-    if (auto error = FileIo::WriteAtomic(FullPath(), bytes))
-        platform::Log::Error(error->ToString());
+    ReportWrite(*_saveStatus, FileIo::WriteAtomic(FullPath(), bytes));
 }
 
 void SaveDataBase::Delete() {

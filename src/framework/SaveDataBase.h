@@ -2,10 +2,13 @@
 // The framework part of every game's save record: A/B test groups copied at the first
 // assignment, consent flags, play time and the vibration choice. Saved as indented
 // JSON, scrambled, into "savedata.bin" in the data folder through a FileWriter.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "framework/FileError.h"
 
 namespace vantu {
 
@@ -32,8 +35,12 @@ public:
     void SetTestGroupCount(int count);
     void SetTestGroup(int index, const std::optional<std::string>& value);
 
-    // Serialises, scrambles and queues the whole record; returns at once.
+    // Serialises, scrambles and queues the whole record; returns at once. A failed write
+    // is logged as an error once, when saving stops working; later failures stay quiet
+    // until a write lands again. Every save tries again.
     void Save();
+    // False from a failed write until the next one lands.
+    bool SaveWorking() const { return !_saveStatus->failing; }
     static void Delete();
 
     // Members in file order: the base fields, then the game's.
@@ -53,6 +60,14 @@ public:
     bool vibrationEnabled = false;
 
 protected:
+    // Shared with the writes in flight, which may finish after the record is gone, and
+    // with copies of the record (they save to the same file).
+    struct SaveStatus {
+        bool failing = false;
+    };
+    static void ReportWrite(SaveStatus& status, const std::optional<FileError>& error);
+    std::shared_ptr<SaveStatus> _saveStatus = std::make_shared<SaveStatus>();
+
     SaveDataBase() = default;
     SaveDataBase(const SaveDataBase&) = default;
     SaveDataBase& operator=(const SaveDataBase&) = default;

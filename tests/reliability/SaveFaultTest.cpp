@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "framework/FileWriter.h"
+#include "framework/LogLines.h"
 #include "framework/TempDataDir.h"
 #include "game/SaveData.h"
 #include "platform/core/Log.h"
@@ -40,6 +41,8 @@ protected:
     vantu::FileWriter writer{platform::BackgroundWorker::Mode::Thread};
 };
 
+constexpr const char* kFailedSave = "SaveDataBase.Save() : the save could not be written";
+
 struct Fault {
     const char* name;
     std::function<void(const fs::path& temp)> apply;
@@ -68,21 +71,56 @@ TEST_F(SaveFault, AFolderThatStopsTakingWritesKeepsTheOldSaveAndTheNextSaveLands
         ASSERT_EQ(LevelOnDisk(), 3);
         platform::Log::ResetCounts();
 
-        for (int frame = 0; frame < 30; ++frame) {
-            fault.apply(temp());
-            save->level = 4 + frame;
-            SaveAndSettle(*save);
-        }
-        EXPECT_EQ(save->level, 33) << "the game goes on with its progress";
-        EXPECT_EQ(LevelOnDisk(), 3) << "a failed save never damages the last good one";
-        EXPECT_LE(Errors(), 1) << "one failure report, not one a frame";
-        EXPECT_EQ(writer.QueuedCount(), 0u) << "failed writes do not pile up";
+        // Two outages: each is reported once, however many saves fail in it.
+        for (int outage = 0; outage < 2; ++outage) {
+            LogLines log;
+            platform::Log::ResetCounts();
+            for (int frame = 0; frame < 30; ++frame) {
+                fault.apply(temp());
+                save->level = 4 + frame + outage;
+                SaveAndSettle(*save);
+            }
+            EXPECT_EQ(save->level, 33 + outage) << "the game goes on with its progress";
+            EXPECT_EQ(LevelOnDisk(), outage == 0 ? 3 : 33)
+                << "a failed save never damages the last good one";
+            EXPECT_EQ(Errors(), 1) << "one failure report, not none and not one a save";
+            EXPECT_TRUE(log.HasError(kFailedSave));
+            EXPECT_FALSE(save->SaveWorking());
+            EXPECT_EQ(writer.QueuedCount(), 0u) << "failed writes do not pile up";
 
-        std::error_code ec;
-        fs::remove_all(temp(), ec);
-        SaveAndSettle(*save);
-        EXPECT_EQ(LevelOnDisk(), 33) << "the first save after the disk recovers lands";
+            std::error_code ec;
+            fs::remove_all(temp(), ec);
+            save->level = 33;
+            SaveAndSettle(*save);
+            EXPECT_EQ(LevelOnDisk(), 33) << "the first save after the disk recovers lands";
+            EXPECT_TRUE(save->SaveWorking());
+            EXPECT_TRUE(log.HasInfo("SaveDataBase.Save() : saving works again"));
+            EXPECT_EQ(Errors(), 1);
+        }
     }
+}
+
+// Many saves queued in one frame into a folder that takes no writes fail one after
+// another on the writer's thread; their completions still give one report.
+TEST_F(SaveFault, ManySavesQueuedIntoAnUnwritableFolderReportOnce) {
+    auto save = SaveData::Load(&writer);
+    SaveAndSettle(*save);
+    fs::create_directories(temp() / "in-the-way");
+    LogLines log;
+    platform::Log::ResetCounts();
+    for (int i = 0; i < 50; ++i) {
+        save->level = i;
+        save->Save();
+    }
+    writer.Flush();
+    platform::MainThread::RunPending();
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_TRUE(log.HasError(kFailedSave));
+    EXPECT_EQ(LevelOnDisk(), 0);
+    fs::remove_all(temp());
+    SaveAndSettle(*save);
+    EXPECT_EQ(LevelOnDisk(), 49);
+    EXPECT_EQ(Errors(), 1);
 }
 
 TEST_F(SaveFault, ASaveFileDeletedOrReplacedWhileRunningIsWrittenAgainFromMemory) {
