@@ -346,6 +346,9 @@ void Main::InstantiateLevel() {
             const std::string path = kLevelFolder + name;
             platform::Log::Info("InstantiateLevel: " + path);
             tree = platform::Prefab::Build(path, &error);
+            // Levels are big and each is built once in a while (a retry reads the file in
+            // a few milliseconds): kept parsed, every level played would stay in memory.
+            platform::Prefab::Forget(path);
             if (tree) break;
             platform::Log::Exception("level load failure: " + name +
                                      " index=" + std::to_string(_level));

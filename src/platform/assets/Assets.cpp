@@ -1,12 +1,13 @@
 #include "platform/assets/Assets.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/core/Log.h"
 
@@ -145,8 +146,6 @@ std::vector<std::string> Assets::List(const std::string& folder) {
     return out;
 }
 
-
-
 std::shared_ptr<const nlohmann::json> Assets::LoadJsonCached(const std::string& resourcePath) {
     {
         std::lock_guard<std::mutex> lock(State().mutex);
@@ -165,6 +164,11 @@ void Assets::ClearCache() {
     std::lock_guard<std::mutex> lock(State().mutex);
     State().jsonCache.clear();
     State().generation++;
+}
+
+void Assets::Forget(const std::string& resourcePath) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().jsonCache.erase(resourcePath);
 }
 
 unsigned Assets::CacheGeneration() {

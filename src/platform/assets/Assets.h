@@ -4,11 +4,10 @@
 // folder beside the binary, else the source tree's.
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -22,7 +21,8 @@ public:
     // The file of a resource path with one of the extensions tried in order
     // (".json", ".txt", ...); none when missing. A path with its extension is taken as is.
     static std::optional<std::filesystem::path> Resolve(
-        const std::string& resourcePath, const std::vector<std::string>& extensions = {".json", ".txt"});
+        const std::string& resourcePath,
+        const std::vector<std::string>& extensions = {".json", ".txt"});
     // A text asset; none (and an error logged unless quiet) when missing or unreadable.
     static std::optional<std::string> LoadText(const std::string& resourcePath, bool quiet = false);
     // A JSON asset; none and an error naming the file and position when it does not parse.
@@ -34,6 +34,8 @@ public:
     static std::shared_ptr<const nlohmann::json> LoadJsonCached(const std::string& resourcePath);
     // Forget cached parsed assets (tests and tools that write assets).
     static void ClearCache();
+    // Forget the cached parse of one asset: a big asset used once (a level) need not stay.
+    static void Forget(const std::string& resourcePath);
     // Bumped by ClearCache so derived caches (expanded prefabs) know to drop theirs.
     static unsigned CacheGeneration();
 };

@@ -395,6 +395,15 @@ std::unique_ptr<GameObject> Prefab::Build(const std::string& resourcePath, std::
     }
 }
 
+void Prefab::Forget(const std::string& resourcePath) {
+    {
+        ExpandedCache& cache = Cache();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.byPath.erase(resourcePath);
+    }
+    Assets::Forget(resourcePath);
+}
+
 std::unique_ptr<GameObject> Prefab::BuildFromJson(const json& j, const std::string& sourceName,
                                                   std::string* error) {
     try {

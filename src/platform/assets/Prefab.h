@@ -15,9 +15,8 @@
 // with "@": a path relative to the root of the prefab file that holds the component
 // ("@" is that root, "@Road/Start" an object, "@Road#RoadGenerator" a component of it).
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/core/GameObject.h"
 
@@ -34,6 +33,10 @@ public:
     // Builds without adding to a scene; error receives the message on failure.
     static std::unique_ptr<GameObject> Build(const std::string& resourcePath,
                                              std::string* error = nullptr);
+    // Drops the cached parse and expansion of one prefab (the prefabs it instances stay
+    // cached). For big prefabs built once in a while, such as levels: the next Build
+    // reads the file again.
+    static void Forget(const std::string& resourcePath);
     // Builds from JSON already in memory; sourceName names it in errors.
     static std::unique_ptr<GameObject> BuildFromJson(const nlohmann::json& json,
                                                      const std::string& sourceName,

@@ -142,11 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"syntax", "{ \"name\": ", "Prefabs/Bad"},
         BadCase{"unknownType", R"({ "components": [ { "type": "Nope" } ] })",
                 "Prefabs/Bad:/components/0/type"},
-        BadCase{"wrongFieldType",
-                R"({ "children": [ { "components": [ { "type": "TestBall", "number": "x" } ] } ] })",
-                "Prefabs/Bad:/children/0/components/0/number"},
+        BadCase{
+            "wrongFieldType",
+            R"({ "children": [ { "components": [ { "type": "TestBall", "number": "x" } ] } ] })",
+            "Prefabs/Bad:/children/0/components/0/number"},
         BadCase{"badVector", R"({ "transform": { "position": [1, 2] } })", "/transform"},
-        BadCase{"missingRef", R"({ "components": [ { "type": "TestManager", "road": "@Nowhere" } ] })",
+        BadCase{"missingRef",
+                R"({ "components": [ { "type": "TestManager", "road": "@Nowhere" } ] })",
                 "/components/0/road"},
         BadCase{"refOfWrongType",
                 R"({ "components": [ { "type": "TestManager", "first": "@#TestManager" } ] })",
@@ -155,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "/children/0/prefab"},
         BadCase{"selfNesting", R"({ "children": [ { "prefab": "Prefabs/Self" } ] })",
                 "contains itself"},
-        BadCase{"overrideMissingPath",
-                R"({ "children": [ { "prefab": "Prefabs/Ball4", "overrides": { "Nope": { "active": false } } } ] })",
-                "/children/0/overrides/Nope"},
+        BadCase{
+            "overrideMissingPath",
+            R"({ "children": [ { "prefab": "Prefabs/Ball4", "overrides": { "Nope": { "active": false } } } ] })",
+            "/children/0/overrides/Nope"},
         BadCase{"notAnObject", "[1, 2, 3]", "Prefabs/Bad"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -172,3 +175,33 @@ TEST_F(PrefabTest, ResourcePathsStayInsideTheAssetFolder) {
 }
 
 }  // namespace
+
+// A forgotten prefab is read from its file again; the prefabs it instances stay cached.
+TEST_F(PrefabTest, ForgetDropsOnlyThatPrefabsCachedCopy) {
+    dir.Write("Prefabs/Ball4.json", kBall);
+    dir.Write("Prefabs/Level.json", kLevel);
+    auto first = Prefab::Build("Prefabs/Level");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "Level");
+
+    std::string renamed = kLevel;
+    renamed.replace(renamed.find("\"Level\""), 7, "\"Level2\"");
+    dir.Write("Prefabs/Level.json", renamed);
+    std::string ball = kBall;
+    ball.replace(ball.find("\"four\""), 6, "\"vier\"");
+    dir.Write("Prefabs/Ball4.json", ball);
+    EXPECT_EQ(Prefab::Build("Prefabs/Level")->name, "Level");  // still the cached copy
+
+    Prefab::Forget("Prefabs/Level");
+    auto again = Prefab::Build("Prefabs/Level");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->name, "Level2");
+    EXPECT_EQ(again->Find("B1")->GetComponent<Ball>()->label, "four");
+
+    Prefab::Forget("Prefabs/Missing");  // nothing cached: no effect
+    dir.Write("Prefabs/Level.json", "{ broken");
+    Prefab::Forget("Prefabs/Level");
+    std::string error;
+    EXPECT_FALSE(Prefab::Build("Prefabs/Level", &error));
+    EXPECT_NE(error.find("Prefabs/Level"), std::string::npos) << error;
+}
