@@ -18,6 +18,9 @@ namespace platform {
 namespace {
 
 constexpr size_t kCacheLimit = 1024;
+// Changing texts (timers, counters) each leave a texture behind; the atlas keeps its own
+// copy of the small ones, so a few megabytes of recent texts are enough.
+constexpr size_t kCacheBytes = 4u << 20;
 
 struct FontState {
     std::string overridePath;
@@ -28,7 +31,13 @@ struct FontState {
     // Most recent first; entries keyed by size and text.
     std::list<std::pair<std::string, std::shared_ptr<Texture>>> lru;
     std::map<std::string, decltype(lru)::iterator> index;
+    size_t bytes = 0;  // pixels held by lru
 };
+
+// From the size, not the pixels, which the renderer may drop after upload.
+size_t TextureBytes(const Texture& t) {
+    return static_cast<size_t>(t.width()) * static_cast<size_t>(t.height()) * 4;
+}
 
 FontState& State() {
     static FontState s;
@@ -175,7 +184,9 @@ std::shared_ptr<Texture> Font::RenderText(const std::string& text, int pixelSize
     }
     s.lru.emplace_front(key, tex);
     s.index[key] = s.lru.begin();
-    while (s.lru.size() > kCacheLimit) {
+    s.bytes += TextureBytes(*tex);
+    while (s.lru.size() > 1 && (s.lru.size() > kCacheLimit || s.bytes > kCacheBytes)) {
+        s.bytes -= TextureBytes(*s.lru.back().second);
         s.index.erase(s.lru.back().first);
         s.lru.pop_back();
     }
@@ -187,6 +198,7 @@ size_t Font::cacheSize() { return State().lru.size(); }
 void Font::ClearCache() {
     State().lru.clear();
     State().index.clear();
+    State().bytes = 0;
 }
 
 }  // namespace platform

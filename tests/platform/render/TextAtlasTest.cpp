@@ -93,3 +93,21 @@ TEST(TextureUpload, ChangedRegionsReachTheGpuAndTheRestStays) {
 }
 
 }  // namespace
+
+// A timer shows a new text every frame: the rendered texts kept for reuse stay within a
+// few megabytes, and the newest one is still reused.
+TEST_F(TextAtlasTest, RenderedTextsKeptForReuseStayWithinTheirBudget) {
+    Font::ClearCache();
+    size_t bytes = 0;
+    for (int i = 0; i < 400; ++i) {
+        auto t = Font::RenderText("00:" + std::to_string(1000 + i), 120, 1);
+        ASSERT_TRUE(t);
+        bytes += static_cast<size_t>(t->width()) * t->height() * 4;
+    }
+    ASSERT_GT(bytes, 8u << 20) << "the texts must outgrow the budget for this test";
+    EXPECT_LT(Font::cacheSize(), 400u);
+    EXPECT_GT(Font::cacheSize(), 10u);
+    auto last = Font::RenderText("00:1399", 120, 1);
+    EXPECT_EQ(last, Font::RenderText("00:1399", 120, 1));
+    Font::ClearCache();
+}
