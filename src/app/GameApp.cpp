@@ -214,7 +214,7 @@ void GameApp::Frame(float dt) {
     auto t0 = std::chrono::steady_clock::now();
     _loop->RunFrame(dt);
     float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (_frame > 1) _frameMs.push_back(ms);
+    if (_frame > 1) _frameMs.Add(ms);
     if (_options.endless && !_endlessEntered) EnterEndless();
 }
 
@@ -279,12 +279,10 @@ int GameApp::Run() {
                               {"cleared", p->Cleared}};
     }
     _summary["startupMs"] = _startupMs;
-    if (!_frameMs.empty()) {
-        std::vector<float> sorted = _frameMs;
-        std::sort(sorted.begin(), sorted.end());
-        auto pct = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()))]; };
-        _summary["frameMs"] = {{"median", pct(0.5)}, {"p95", pct(0.95)}, {"p99", pct(0.99)}};
-    }
+    if (_frameMs.count() > 0)
+        _summary["frameMs"] = {{"median", _frameMs.Percentile(0.5)},
+                               {"p95", _frameMs.Percentile(0.95)},
+                               {"p99", _frameMs.Percentile(0.99)}};
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     _summary["peakRssMb"] = usage.ru_maxrss / 1024.0;

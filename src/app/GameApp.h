@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppOptions.h"
+#include "platform/core/FrameTimeHistogram.h"
 
 namespace platform {
 class Window;
@@ -62,7 +63,7 @@ private:
     std::unique_ptr<InputRecorder> _recorder;
     std::unique_ptr<InputReplay> _replay;
     int _frame = 0;
-    std::vector<float> _frameMs;  // wall time of each frame after the first
+    platform::FrameTimeHistogram _frameMs;  // wall time of each frame after the first
     double _startupMs = 0;
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
