@@ -140,12 +140,10 @@ void main() {
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
     if (nd > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
         float bias = max(0.003 * (1.0 - nd), 0.0008);
-        // Two linear taps, each already a 2x2 comparison, half a texel apart diagonally: soft
-        // enough edges for half the cost of four, which software GL pays on every lit pixel.
-        vec2 ts = 0.5 / vec2(textureSize(uShadow, 0));
-        float s = texture(uShadow, vec3(p.xy + ts, p.z - bias)) +
-                  texture(uShadow, vec3(p.xy - ts, p.z - bias));
-        lightAmount = mix(1.0 - uShadowStrength, 1.0, s * 0.5);
+        // One linear tap is already a 2x2 comparison: software GL pays for every tap on every
+        // lit pixel, and a second one softened the edge by less than a texel.
+        float s = texture(uShadow, vec3(p.xy, p.z - bias));
+        lightAmount = mix(1.0 - uShadowStrength, 1.0, s);
     }
 #endif
     rgb = c.rgb * (uAmbient + uLightColor * nd * lightAmount) + uEmission.rgb;
