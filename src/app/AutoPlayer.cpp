@@ -124,6 +124,12 @@ void AutoPlayer::ReportEndlessRun(LevelManager* level, PlayerObj* player) {
     }
     if (_endlessReported) return;
     _endlessReported = true;
+    LogEndlessPieces(level);
+}
+
+void AutoPlayer::LogEndlessPieces(LevelManager* level) {
+    auto* endless = dynamic_cast<InfinityLevelManager*>(level);
+    if (!endless) return;
     // Each end line crossed lays one piece beyond the ones laid at the start.
     int pieces = std::max(0, endless->roadCounter() - endless->_initRoadCount);
     platform::Log::Info("AutoPlayer: endless run ended after " + std::to_string(pieces) +
@@ -183,6 +189,7 @@ bool AutoPlayer::HandleStuck(platform::Scene& scene) {
     if (_stuckSeconds < retryAfterSeconds) return false;
     // Caught on something with no way on: a player would press retry.
     Release();
+    LogEndlessPieces(scene.FindObjectOfType<LevelManager>());
     if (TapButton(main->_retryButton)) {
         _stuckSeconds = 0;
         platform::Log::Info("AutoPlayer: no headway for " + std::to_string(retryAfterSeconds) +

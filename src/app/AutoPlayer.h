@@ -52,6 +52,7 @@ public:
 private:
     // Logs how many pieces an endless run got through when its ball dies.
     void ReportEndlessRun(LevelManager* level, PlayerObj* player);
+    static void LogEndlessPieces(LevelManager* level);
     void Release();
     // Taps a button of an open dialog; true while a dialog is being handled.
     bool HandleDialogs(platform::Scene& scene);

@@ -1,0 +1,56 @@
+// The endless mode with the autoplayer: most seeds get through at least 30 road pieces, so
+// its walls, pole pieces and number shifts stay passable for a player who plays well.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pieces the first endless run of a seed got through; -1 when the game did not run.
+// A run still going at the time limit counts as the pieces it needs.
+int PiecesOfFirstRun(int seed, int enough) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("tumblix-endless-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string cmd = std::string("\"") + TUMBLIX_BIN +
+                      "\" --headless --autoplay --endless --levels 1 --seconds 150 --seed " +
+                      std::to_string(seed) + " --data-dir \"" + dir.string() + "\" 2>&1 >/dev/null";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    if (!pipe) return -1;
+    std::string log;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) log.append(buf.data(), n);
+    int status = ::pclose(pipe);
+    fs::remove_all(dir);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    std::smatch m;
+    if (std::regex_search(log, m, std::regex("endless run ended after (\\d+) pieces")))
+        return std::stoi(m[1].str());
+    return log.find("LevelStartInfinity") != std::string::npos ? enough : -1;
+}
+
+TEST(Endless, AutoplayerSurvivesThirtyPiecesInMostSeeds) {
+    constexpr int kPieces = 30;
+    int survived = 0;
+    std::string figures;
+    for (int seed = 1; seed <= 10; ++seed) {
+        int pieces = PiecesOfFirstRun(seed, kPieces);
+        ASSERT_GE(pieces, 0) << "seed " << seed << ": the endless game did not run";
+        figures += " " + std::to_string(seed) + ":" + std::to_string(pieces);
+        if (pieces >= kPieces) ++survived;
+    }
+    EXPECT_GE(survived, 7) << "pieces per seed:" << figures;
+    std::printf("endless pieces per seed:%s\n", figures.c_str());
+}
+
+}  // namespace
