@@ -74,19 +74,73 @@ bool LevelReport::AddRun(LevelTally& tally, const nlohmann::json& summary, std::
     return true;
 }
 
+namespace {
+
+const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
+    const auto it = node.find("children");
+    if (it == node.end() || !it->is_array()) return nullptr;
+    for (const auto& c : *it)
+        if (c.is_object() && c.value("name", "") == name) return &c;
+    return nullptr;
+}
+
+int ChildCount(const nlohmann::json* node) {
+    if (!node) return 0;
+    const auto it = node->find("children");
+    return it != node->end() && it->is_array() ? static_cast<int>(it->size()) : 0;
+}
+
+}  // namespace
+
+bool LevelReport::ReadContent(LevelTally& tally, const nlohmann::json& prefab, std::string* error) {
+    const nlohmann::json* road = prefab.is_object() ? Child(prefab, "Road") : nullptr;
+    const nlohmann::json* points = road ? Child(*road, "Points") : nullptr;
+    if (!points || ChildCount(points) < 2) {
+        if (error) *error = "the level has no road points";
+        return false;
+    }
+    int ends = 0;
+    double narrowest = 1e9;
+    for (const auto& p : (*points)["children"]) {
+        for (const auto& c : p.value("components", nlohmann::json::array())) {
+            if (!c.is_object() || c.value("type", "") != "RoadPoint") continue;
+            if (c.value("isEnd", false)) ++ends;
+            if (c.contains("width") && c["width"].is_number())
+                narrowest = std::min(narrowest, c["width"].get<double>());
+        }
+    }
+    tally.walls = ChildCount(Child(prefab, "Walls"));
+    tally.spikes = ChildCount(Child(prefab, "Traps"));
+    tally.poles = ChildCount(Child(prefab, "Poles"));
+    // Every break in the road is a gap to jump or a pole to cross.
+    tally.gaps = std::max(0, ends - tally.poles);
+    tally.narrowest = narrowest < 1e9 ? narrowest : 0;
+    tally.hasContent = true;
+    return true;
+}
+
 std::string LevelReport::Markdown(const std::vector<LevelTally>& levels, const std::string& title) {
     std::ostringstream md;
     md << "# " << Escape(title) << "\n\n"
-       << "| # | Level | Runs | Cleared | Attempts | Clear rate | Mean time (s) |\n"
-       << "|---:|---|---:|---:|---:|---:|---:|\n";
+       << "| # | Level | Gauge | Walls | Spikes | Gaps | Poles | Narrowest | Runs | Cleared | "
+          "Attempts | Clear rate | Mean time (s) |\n"
+       << "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    auto count = [](bool known, double v, int digits) {
+        return known ? Fixed(v, digits) : std::string("-");
+    };
     for (size_t i = 0; i < levels.size(); ++i) {
         const LevelTally& l = levels[i];
-        md << "| " << i + 1 << " | " << Escape(l.name) << " | " << l.runs << " | " << l.clears
-           << " | " << l.attempts << " | " << Fixed(100 * l.ClearRate(), 0) << "% | "
+        bool c = l.hasContent;
+        md << "| " << i + 1 << " | " << Escape(l.name) << " | " << count(l.gauge >= 0, l.gauge, 0)
+           << " | " << count(c, l.walls, 0) << " | " << count(c, l.spikes, 0) << " | "
+           << count(c, l.gaps, 0) << " | " << count(c, l.poles, 0) << " | "
+           << count(c, l.narrowest, 1) << " | " << l.runs << " | " << l.clears << " | "
+           << l.attempts << " | " << Fixed(100 * l.ClearRate(), 0) << "% | "
            << (l.clears ? Fixed(l.MeanSeconds(), 1) : std::string("-")) << " |\n";
     }
-    md << "\nClear rate: cleared runs over all attempts. Mean time: the clearing attempt, from "
-          "its start to the goal.\n";
+    md << "\nGauge: the power gauge each run starts with. Walls, spikes, gaps, poles and the "
+          "narrowest road width come from the level's prefab. Clear rate: cleared runs over all "
+          "attempts. Mean time: the clearing attempt, from its start to the goal.\n";
     return md.str();
 }
 

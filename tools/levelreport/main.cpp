@@ -1,5 +1,7 @@
 // Plays every level of a level table alone, N times, headless with the autoplayer, and
-// writes report.md and report.svg into the output folder.
+// writes report.md and report.svg into the output folder. The curve of the shipped table
+// is kept in docs/levels (made with --runs 3, and with --gauge 0 for a player without the
+// power gauge's help).
 //   levelreport --out DIR [--runs N] [--table NAME] [--gauge G] [--seconds S]
 //               [--tumblix BIN] [--assets DIR]
 #include <sys/wait.h>
@@ -153,6 +155,19 @@ int main(int argc, char** argv) {
             return 1;
         }
         int g = gauge >= 0 ? gauge : static_cast<int>(i);
+        tally.gauge = g;
+        bool plainName = !tally.name.empty();
+        for (char c : tally.name)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+                plainName = false;
+        if (plainName) {
+            std::ifstream prefabFile(fs::path(assets) / "Prefabs" / "Levels" /
+                                     (tally.name + ".json"));
+            nlohmann::json prefab = nlohmann::json::parse(prefabFile, nullptr, false);
+            std::string error;
+            if (!levelreport::LevelReport::ReadContent(tally, prefab, &error))
+                std::cerr << "levelreport: " << tally.name << ": " << error << "\n";
+        }
         for (int r = 0; r < runs; ++r) {
             fs::path data = work / "data" / (std::to_string(i) + "-" + std::to_string(r));
             fs::create_directories(data, ec);

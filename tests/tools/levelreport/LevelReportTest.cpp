@@ -57,8 +57,12 @@ TEST(LevelReport, RefusesWhatIsNotASummary) {
 TEST(LevelReport, TableAndChartShowEveryLevel) {
     LevelTally a{"Level1", 2, 2, 2, 80}, b{"Lev<2>", 2, 0, 5, 0};
     std::string md = LevelReport::Markdown({a, b}, "T");
-    EXPECT_NE(md.find("| 1 | Level1 | 2 | 2 | 2 | 100% | 40.0 |"), std::string::npos) << md;
-    EXPECT_NE(md.find("| 2 | Lev&lt;2&gt; | 2 | 0 | 5 | 0% | - |"), std::string::npos) << md;
+    EXPECT_NE(md.find("| 1 | Level1 | - | - | - | - | - | - | 2 | 2 | 2 | 100% | 40.0 |"),
+              std::string::npos)
+        << md;
+    EXPECT_NE(md.find("| 2 | Lev&lt;2&gt; | - | - | - | - | - | - | 2 | 0 | 5 | 0% | - |"),
+              std::string::npos)
+        << md;
     std::string svg = LevelReport::Svg({a, b}, "T");
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
@@ -74,3 +78,44 @@ TEST(LevelReport, TableAndChartShowEveryLevel) {
 }
 
 }  // namespace
+
+TEST(LevelReport, CountsWhatALevelHolds) {
+    auto point = [](double width, bool isEnd) {
+        nlohmann::json rp = {{"type", "RoadPoint"}, {"width", width}};
+        if (isEnd) rp["isEnd"] = true;
+        return nlohmann::json{{"name", "P"}, {"components", {rp}}};
+    };
+    auto group = [](const std::string& name, int n) {
+        nlohmann::json kids = nlohmann::json::array();
+        for (int i = 0; i < n; ++i) kids.push_back({{"name", name + std::to_string(i)}});
+        return nlohmann::json{{"name", name}, {"children", kids}};
+    };
+    // Two breaks in the road: one is the pole's, the other a gap.
+    nlohmann::json points = {{"name", "Points"},
+                             {"children",
+                              {point(13, false), point(13, true), point(9.5, false),
+                               point(11, true), point(13, false)}}};
+    nlohmann::json level = {{"name", "L"},
+                            {"children",
+                             {{{"name", "Road"}, {"children", {points}}},
+                              group("Walls", 2),
+                              group("Traps", 3),
+                              group("Poles", 1),
+                              group("Balls", 4)}}};
+    LevelTally t;
+    std::string error;
+    ASSERT_TRUE(LevelReport::ReadContent(t, level, &error)) << error;
+    EXPECT_EQ(t.walls, 2);
+    EXPECT_EQ(t.spikes, 3);
+    EXPECT_EQ(t.poles, 1);
+    EXPECT_EQ(t.gaps, 1);
+    EXPECT_DOUBLE_EQ(t.narrowest, 9.5);
+    t.gauge = 4;
+    std::string md = LevelReport::Markdown({t}, "T");
+    EXPECT_NE(md.find("| 4 | 2 | 3 | 1 | 1 | 9.5 |"), std::string::npos) << md;
+
+    LevelTally none;
+    EXPECT_FALSE(LevelReport::ReadContent(none, nlohmann::json{{"name", "Empty"}}, &error));
+    EXPECT_NE(error.find("road"), std::string::npos);
+    EXPECT_FALSE(none.hasContent);
+}
