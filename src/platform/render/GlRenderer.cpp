@@ -35,6 +35,9 @@ constexpr int kLodTriangles = 200;
 // Meshes above this are split into parts of at most kChunkTriangles for culling.
 constexpr size_t kChunkAbove = 2048;
 constexpr size_t kChunkTriangles = 1024;
+// A caster whose radius covers fewer shadow-map texels than these casts from a coarser form.
+constexpr float kShadowLod2Texels = 12;
+constexpr float kShadowLod1Texels = 40;
 
 // One source, compiled per feature set (see Variant): software GL runs both sides of a
 // branch, so features a draw does not use are left out rather than switched off.
@@ -272,6 +275,14 @@ void PushQuad(std::vector<float>& v, const Vec3 corners[4], Vec2 uvMin, Vec2 uvM
 
 struct GlRenderer::Item {
     GpuMesh* mesh = nullptr;
+    // The mesh as loaded, which keeps the coarser forms; mesh may be one of them.
+    GpuMesh* full = nullptr;
+    bool allowLod = false;
+    Vec3 center{};
+    float radius = 0;
+    // Lit, asks for shadows and its bounds touch the shadow box: only then does it sample.
+    bool shadowed = false;
+    int lodLevel = 0;  // 0 the mesh itself, 1 and 2 its coarser forms
     Mat4 model;
     const Material* material = nullptr;
     std::shared_ptr<Material> materialHold;
@@ -707,20 +718,26 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                         }
                         it.distance = nearest;
                     }
-                    it.mesh = g;
+                    it.mesh = it.full = g;
+                    it.center = wc;
+                    it.radius = wr;
+                    it.allowLod = mr->allowLod && owner.lodPixels1 > 0 &&
+                                  mf->mesh->TriangleCount() >= static_cast<size_t>(kLodTriangles);
                     if (mr->allowLod && owner.lodPixels1 > 0 &&
                         mf->mesh->TriangleCount() >= static_cast<size_t>(kLodTriangles)) {
                         float px = wr / std::max(it.distance, 0.001f) * pxPerUnitAt1;
                         if (px < owner.lodPixels2) {
                             if (!g->lod2) g->lod2 = Meshes::Simplified(*mf->mesh, 3);
                             auto lod = g->lod2;
-                            if (GpuMesh* l = MeshFor(lod)) it.mesh = l, ++stats.lodDraws;
-                            g = &_meshes[mf->mesh.get()];
+                            if (GpuMesh* l = MeshFor(lod))
+                                it.mesh = l, it.lodLevel = 2, ++stats.lodDraws;
+                            g = it.full = &_meshes[mf->mesh.get()];
                         } else if (px < owner.lodPixels1) {
                             if (!g->lod1) g->lod1 = Meshes::Simplified(*mf->mesh, 6);
                             auto lod = g->lod1;
-                            if (GpuMesh* l = MeshFor(lod)) it.mesh = l, ++stats.lodDraws;
-                            g = &_meshes[mf->mesh.get()];
+                            if (GpuMesh* l = MeshFor(lod))
+                                it.mesh = l, it.lodLevel = 1, ++stats.lodDraws;
+                            g = it.full = &_meshes[mf->mesh.get()];
                         }
                     }
                     it.materialHold = mr->material() ? mr->material() : error;
@@ -814,17 +831,37 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
 }
 
 void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
-    SetMaterialUniforms(*it.material, it.receiveShadows, 0);
-    glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, it.model.m);
-    if (it.material->lit()) {
-        Mat4 nm = Inverse(it.model).Transposed();
-        glUniformMatrix4fv(U("uNormalMat"), 1, GL_FALSE, nm.m);
+    // A long mesh crossing the shadow box samples only in its parts that touch the box.
+    const bool split = it.shadowed && !it.mesh->chunks.empty();
+    Mat4 nm = it.material->lit() ? Inverse(it.model).Transposed() : Mat4::Identity();
+    for (int part = 0; part < (split ? 2 : 1); ++part) {
+        bool shadowed = it.shadowed && part == 0;
+        SetMaterialUniforms(*it.material, shadowed, 0);
+        glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, it.model.m);
+        if (it.material->lit()) glUniformMatrix4fv(U("uNormalMat"), 1, GL_FALSE, nm.m);
+        ChunkFilter filter =
+            !split ? ChunkFilter::All
+                   : (shadowed ? ChunkFilter::InShadowBox : ChunkFilter::OutsideShadowBox);
+        DrawMesh(*it.mesh, it.model, _viewPlanes, _fogCull, stats, filter);
     }
-    DrawMesh(*it.mesh, it.model, _viewPlanes, _fogCull, stats);
+}
+
+GlRenderer::GpuMesh* GlRenderer::ShadowCasterMesh(const Item& it, float texel) {
+    if (!it.allowLod || !it.full || texel <= 0) return it.mesh;
+    float texels = it.radius / texel;
+    int level = texels < kShadowLod2Texels ? 2 : (texels < kShadowLod1Texels ? 1 : 0);
+    if (level <= it.lodLevel) return it.mesh;
+    auto src = it.full->source.lock();
+    if (!src) return it.mesh;
+    std::shared_ptr<MeshData>& lod = level == 2 ? it.full->lod2 : it.full->lod1;
+    if (!lod) lod = Meshes::Simplified(*src, level == 2 ? 3 : 6);
+    std::shared_ptr<MeshData> hold = lod;
+    GpuMesh* m = MeshFor(hold);
+    return m ? m : it.mesh;
 }
 
 void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6],
-                          bool fogCull, Renderer::Stats& stats) {
+                          bool fogCull, Renderer::Stats& stats, ChunkFilter filter) {
     glBindVertexArray(mesh.vao);
     if (mesh.chunks.empty()) {
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
@@ -850,6 +887,8 @@ void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane pl
         Vec3 wc = model.MultiplyPoint3x4(c.center);
         float wr = c.radius * scale;
         bool seen = SphereVisible(planes, wc, wr) && !(fogCull && Distance(wc, _eye) - wr > fogEnd);
+        if (seen && filter != ChunkFilter::All)
+            seen = SphereVisible(_lightPlanes, wc, wr) == (filter == ChunkFilter::InShadowBox);
         if (!seen) {
             flush();
             continue;
@@ -917,29 +956,53 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             int modelLoc = glGetUniformLocation(_errorProgram, "uModel");
             Plane lp[6];
             FrustumPlanes(lightVP, lp);
-            std::vector<const Item*> casters;
+            // Casters by the mesh they cast with: a ball a few texels wide in the shadow map
+            // casts the same shadow from its coarse form, for a fraction of the triangles.
+            std::vector<Batch> casterBatches;
+            std::vector<GpuMesh*> casterMeshes;
+            std::map<GpuMesh*, size_t> casterIndex;
             for (const Item& it : _opaque) {
                 if (!it.castShadows) continue;
                 Vec3 wc = it.model.MultiplyPoint3x4(it.mesh->center);
                 if (!SphereVisible(lp, wc, it.mesh->radius * MaxScale(it.model))) continue;
-                casters.push_back(&it);
+                GpuMesh* m = ShadowCasterMesh(it, texel);
+                if (!m->chunks.empty()) {
+                    casterBatches.push_back({{&it}});
+                    casterMeshes.push_back(m);
+                    continue;
+                }
+                auto [pos, fresh] = casterIndex.try_emplace(m, casterBatches.size());
+                if (fresh) {
+                    casterBatches.push_back({});
+                    casterMeshes.push_back(m);
+                }
+                casterBatches[pos->second].items.push_back(&it);
             }
-            for (const Batch& b : MakeBatches(casters, false)) {
+            for (size_t i = 0; i < casterBatches.size(); ++i) {
+                const Batch& b = casterBatches[i];
+                GpuMesh* m = casterMeshes[i];
                 if (b.items.size() == 1 || !_depthInstancedProgram) {
                     for (const Item* it : b.items) {
                         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it->model.m);
-                        DrawMesh(*it->mesh, it->model, lp, false, stats);
+                        DrawMesh(*m, it->model, lp, false, stats);
                     }
                     continue;
                 }
                 glUseProgram(_depthInstancedProgram);
                 glUniformMatrix4fv(glGetUniformLocation(_depthInstancedProgram, "uViewProj"), 1,
                                    GL_FALSE, lightVP.m);
-                DrawInstanced(b, false, stats);
+                DrawInstanced(b, false, stats, m);
                 glUseProgram(_errorProgram);
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
+            std::copy(lp, lp + 6, _lightPlanes);
         }
+        // Outside the shadow box the look-up finds full light, so whatever lies wholly
+        // outside it is drawn without one: the same pixels, without the texture cost.
+        for (auto* list : {&_opaque, &_transparent})
+            for (Item& it : *list)
+                it.shadowed = shadows && it.mesh && it.receiveShadows && it.material->lit() &&
+                              SphereVisible(_lightPlanes, it.center, it.radius);
 
         // Without post-processing, scaling or multisampling the scene goes straight to the
         // window: the copy through a texture costs a full-screen pass on software GL.
@@ -978,7 +1041,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 for (const Item* it : b.items) DrawMeshItem(*it, stats);
                 continue;
             }
-            SetMaterialUniforms(*b.items[0]->material, b.items[0]->receiveShadows, kInstanced);
+            SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed, kInstanced);
             DrawInstanced(b, b.items[0]->material->lit(), stats);
         }
         glEnable(GL_BLEND);
@@ -1082,7 +1145,7 @@ std::vector<GlRenderer::Batch> GlRenderer::MakeBatches(const std::vector<const I
             out.push_back({{it}});
             continue;
         }
-        auto key = byMaterial ? std::make_tuple(it->mesh, it->material, it->receiveShadows)
+        auto key = byMaterial ? std::make_tuple(it->mesh, it->material, it->shadowed)
                               : std::make_tuple(it->mesh, nullptr, false);
         auto [pos, fresh] = index.try_emplace(key, out.size());
         if (fresh) out.push_back({});
@@ -1091,7 +1154,8 @@ std::vector<GlRenderer::Batch> GlRenderer::MakeBatches(const std::vector<const I
     return out;
 }
 
-void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats) {
+void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats,
+                               const GpuMesh* meshOverride) {
     _instanceData.clear();
     for (const Item* it : b.items) {
         _instanceData.insert(_instanceData.end(), it->model.m, it->model.m + 16);
@@ -1099,7 +1163,7 @@ void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& st
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r) _instanceData.push_back(nm.at(r, c));
     }
-    const GpuMesh& mesh = *b.items[0]->mesh;
+    const GpuMesh& mesh = meshOverride ? *meshOverride : *b.items[0]->mesh;
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, _instanceData.size() * sizeof(float), _instanceData.data(),

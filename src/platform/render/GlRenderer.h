@@ -59,9 +59,13 @@ public:
 
 private:
     struct Item;
-    // Draws the mesh, or of a chunked mesh the chunks inside planes (and the fog when asked).
+    enum class ChunkFilter { All, InShadowBox, OutsideShadowBox };
+    // Draws the mesh, or of a chunked mesh the chunks inside planes (and the fog when asked)
+    // that pass the filter against the shadow box.
     void DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
-                  Renderer::Stats& stats);
+                  Renderer::Stats& stats, ChunkFilter filter = ChunkFilter::All);
+    // The mesh the item casts its shadow with, given the world size of a shadow-map texel.
+    GpuMesh* ShadowCasterMesh(const Item& it, float texel);
     GpuMesh* MeshFor(const std::shared_ptr<MeshData>& mesh);
     unsigned TextureFor(const std::shared_ptr<Texture>& tex);
     unsigned TextureFor(Texture& tex);
@@ -84,7 +88,8 @@ private:
         std::vector<const Item*> items;
     };
     std::vector<Batch> MakeBatches(const std::vector<const Item*>& items, bool byMaterial);
-    void DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats);
+    void DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats,
+                       const GpuMesh* meshOverride = nullptr);
     unsigned _depthInstancedProgram = 0, _instanceVbo = 0;
     std::vector<float> _instanceData;
     struct Program {
@@ -117,6 +122,7 @@ private:
     int _targetW = 0, _targetH = 0, _targetSamples = 0;
     unsigned _frame = 0;
     Plane _viewPlanes[6];
+    Plane _lightPlanes[6];
     Vec3 _eye{};
     bool _fogCull = false;
     unsigned _qualityChanges = ~0u;

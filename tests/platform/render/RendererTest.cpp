@@ -271,6 +271,47 @@ TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
     }
 }
 
+TEST_F(RenderScene, LongReceiverIsShadowedNearAndEquallyLitPastTheShadowBox) {
+    // A strip of 12,000 triangles, 200 units long, under a small shadow box: the parts inside
+    // the box show the ball's shadow, those past it draw with the same light.
+    auto strip = std::make_shared<MeshData>();
+    const int rows = 3000;
+    for (int j = 0; j <= rows; ++j)
+        for (float x : {-4.0f, 0.0f, 4.0f})
+            strip->positions.push_back({x, 0, -10 + 200.0f * j / rows});
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < 2; ++i) {
+            uint16_t a = static_cast<uint16_t>(j * 3 + i), b = a + 1,
+                     c = static_cast<uint16_t>(a + 3), d = c + 1;
+            strip->indices.insert(strip->indices.end(), {a, c, b, b, c, d});
+        }
+    strip->RecalculateNormals();
+    auto presets = QualitySettings::presets();
+    int active = QualitySettings::activePresetIndex();
+    QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, 16.0f}}, 0);
+    camera->transform().SetPosition({0, 4, -12});
+    camera->transform().LookAt({0, 0, 4});
+    camera->farClipPlane = 200;
+    AddMesh("Strip", strip, {0, 0, 1, 1}, {0, 0, 0});
+    AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {1.5f, 1, 0});
+    // Far past the box: a ball whose shadow cannot be drawn, so the strip there stays lit.
+    AddMesh("FarBall", Meshes::Sphere(), {1, 0, 0, 1}, {1.5f, 1, 60});
+    auto f = Draw("long_strip_shadow");
+    QualitySettings::SetPresets(presets, active);
+
+    auto mean = [&](Vec3 p) {
+        Vec2 s = At(p);
+        return f.Mean(s.x - 0.01f, s.y - 0.002f, s.x + 0.01f, s.y + 0.002f);
+    };
+    Color under = mean({1.5f, 0, 0}), open = mean({-2.5f, 0, 0});
+    EXPECT_LT(under.z, open.z * 0.8f) << under.z << " vs " << open.z;
+    for (float z : {40.0f, 60.0f}) {
+        Color far = mean({-1.5f, 0, z});
+        EXPECT_NEAR(far.z, open.z, 0.06f) << z;
+        EXPECT_LT(far.x, 0.2f) << z;
+    }
+}
+
 TEST(RenderPresets, SwitchingKeepsFramesDrawing) {
     ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
     Scene scene;
