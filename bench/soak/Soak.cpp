@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, int> errors;
     int ended = 0, cleared = 0, failed = 0, endlessRuns = 0;
-    double rssAfter10 = 0;
+    double rssAfter10 = 0, rssLastLevel = 0;
     const auto start = std::chrono::steady_clock::now();
     auto report = [&](const char* what) {
         double minutes =
@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
             cleared += clear;
             failed += fail;
             endlessRuns += run;
+            rssLastLevel = ResidentMb();
             if (ended == 10) {
                 rssAfter10 = ResidentMb();
                 report("after 10");
@@ -146,8 +147,10 @@ int main(int argc, char** argv) {
                 failed);
     std::printf("  \"endlessRuns\": %d,\n  \"levelsPerMinute\": %.2f,\n", endlessRuns,
                 minutes > 0 ? ended / minutes : 0.0);
-    std::printf("  \"residentMbAfter10\": %.2f,\n  \"residentMbAtEnd\": %.2f,\n", rssAfter10,
-                rssEnd);
+    // At the end the game is shut down; the last level's end is the like-for-like figure.
+    std::printf("  \"residentMbAfter10\": %.2f,\n  \"residentMbAtLastLevel\": %.2f,\n", rssAfter10,
+                rssLastLevel);
+    std::printf("  \"residentMbAtEnd\": %.2f,\n", rssEnd);
     std::printf("  \"errors\": {");
     const char* sep = "";
     for (const auto& [kind, count] : errors) {

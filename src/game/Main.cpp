@@ -21,6 +21,7 @@
 #include "platform/core/FieldVisitor.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/MemoryTrim.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -318,6 +319,8 @@ void Main::InstantiateLevel() {
     if (GameObject* old = levelObject()) {
         old->SetActive(false);
         if (old->scene()) old->scene()->Destroy(old);
+        // Levels differ in size; the freed one's pages go back instead of staying for good.
+        platform::MemoryTrim::Request();
     }
     _levelObject = platform::ObjectHandle();
     _levelManager = nullptr;

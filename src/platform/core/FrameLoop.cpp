@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/MemoryTrim.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 
@@ -68,6 +69,7 @@ int FrameLoop::RunFrame(float unscaledDt) {
     for (Component* c : _scene.TopLevelComponents())
         if (c->IsActiveAndEnabled()) Guarded(c, "LateUpdate", [&] { c->LateUpdate(); });
     _scene.FlushDestroyed();
+    MemoryTrim::RunIfRequested();
     RunHooks(Phase::EndOfFrame);
     return steps;
 }
