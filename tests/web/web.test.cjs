@@ -213,6 +213,26 @@ test('a cleared level survives a page reload', async () => {
   }
 });
 
+// The page's module unwinds with WebAssembly exceptions: a throw deep in the game must land in
+// the game's own handler, which logs it and goes on.
+test('a broken stored file is caught and logged, and the game still starts', async () => {
+  const cache = '/data/remote_config_cache.json';
+  const writeBack = async (fn) => {
+    await page.evaluate(fn, cache);
+    await page.waitForFunction(() => !tumblixWeb.syncRunning && !tumblixWeb.syncRequested, null, { timeout: 30000 });
+  };
+  await writeBack((file) => { FS.writeFile(file, '{"overrideEnabled": tru'); tumblixWeb.sync(); });
+  const logs = [];
+  const listen = (m) => logs.push(m.text());
+  page.on('console', listen);
+  const { state: s } = await open();
+  page.off('console', listen);
+  assert.ok(s.levelLabel.startsWith('关卡'), `no level after the broken file: ${JSON.stringify(s)}`);
+  assert.ok(logs.some((t) => /exception/i.test(t) && t.includes('LoadCachedRemoteConfig')),
+    `the parse error was not logged as caught:\n${logs.filter((t) => /exception|error/i.test(t)).join('\n')}`);
+  await writeBack((file) => { try { FS.unlink(file); } catch (e) {} tumblixWeb.sync(); });
+});
+
 // Every tab of the site shares the stored data folder; like a second desktop copy, a
 // second tab must not start the game over the first one's progress.
 test('a second tab says the game is running in another tab and saves nothing', async () => {
