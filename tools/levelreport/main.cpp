@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ int Usage(const std::string& message) {
            "                   [--tumblix BIN] [--assets DIR]\n"
            "Plays each level of LevelTables/NAME (default 210623) alone N times (default 3)\n"
            "with the autoplayer and writes DIR/report.md and DIR/report.svg. The power gauge\n"
-           "starts at G (default: the level's index, a row per level cleared before it);\n"
+           "starts at G (default: the level's index, a row per level cleared before it, up\n"
+           "to the last row of the gauge's table);\n"
            "each run stops after S simulated seconds (default 600).\n";
     return 2;
 }
@@ -142,6 +144,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The gauge never passes the last row of its experience table.
+    int maxGauge = 1000000;
+    {
+        std::ifstream expFile(fs::path(assets) / "PowerGaugeExpTable.json");
+        nlohmann::json exp = nlohmann::json::parse(expFile, nullptr, false);
+        if (exp.is_object() && exp.contains("expTablesList") && exp["expTablesList"].is_array() &&
+            !exp["expTablesList"].empty())
+            maxGauge = static_cast<int>(exp["expTablesList"].size()) - 1;
+    }
+
     std::vector<levelreport::LevelTally> tallies;
     int errors = 0;
     for (size_t i = 0; i < levels["levels"].size(); ++i) {
@@ -154,7 +166,7 @@ int main(int argc, char** argv) {
             std::cerr << "levelreport: cannot write the one-level table\n";
             return 1;
         }
-        int g = gauge >= 0 ? gauge : static_cast<int>(i);
+        int g = gauge >= 0 ? gauge : std::min(static_cast<int>(i), maxGauge);
         tally.gauge = g;
         bool plainName = !tally.name.empty();
         for (char c : tally.name)
