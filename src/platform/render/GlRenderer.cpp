@@ -122,6 +122,7 @@ uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uShadowStrength;
+uniform vec2 uShadowMax;
 uniform vec3 uEye;
 uniform vec4 uFogColor;
 uniform vec2 uFog;
@@ -141,7 +142,8 @@ void main() {
     float lightAmount = 1.0;
 #ifdef SHADOW
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-    if (nd > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+    if (nd > 0.0 && p.x > 0.0 && p.x < uShadowMax.x && p.y > 0.0 && p.y < uShadowMax.y &&
+        p.z < 1.0) {
         float bias = max(0.003 * (1.0 - nd), 0.0008);
         // One linear tap is already a 2x2 comparison: software GL pays for every tap on every
         // lit pixel, and a second one softened the edge by less than a texel.
@@ -259,6 +261,9 @@ float MaxScale(const Mat4& m) {
     float sz = Length(Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)});
     return std::max(sx, std::max(sy, sz));
 }
+
+Vec3 MinOf(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+Vec3 MaxOf(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
 
 void PushVertex(std::vector<float>& v, Vec3 p, Vec2 uv, Color c) {
     v.insert(v.end(), {p.x, p.y, p.z, 0, 0, -1, uv.x, uv.y, c.x, c.y, c.z, c.w});
@@ -437,6 +442,7 @@ GlRenderer::Program& GlRenderer::UseVariant(int bits) {
         glUniform3f(U("uLightColor"), _pass.lightColor.x, _pass.lightColor.y, _pass.lightColor.z);
         glUniform3f(U("uAmbient"), _pass.ambient.x, _pass.ambient.y, _pass.ambient.z);
         glUniform1f(U("uShadowStrength"), _pass.shadowStrength);
+        glUniform2f(U("uShadowMax"), _pass.shadowMax.x, _pass.shadowMax.y);
         glUniform4f(U("uFogColor"), _pass.fogColor.x, _pass.fogColor.y, _pass.fogColor.z,
                     _pass.fogColor.w);
         glUniform2f(U("uFog"), _pass.fog.x, _pass.fog.y);
@@ -830,6 +836,59 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                      [](const Item& a, const Item& b) { return a.distance > b.distance; });
 }
 
+GlRenderer::ShadowBox GlRenderer::FitShadowBox(const Camera& cam, Vec3 lightDir,
+                                               float shadowDistance) const {
+    // The box holds the part of the view nearer than the shadow distance (and the fog's end),
+    // at the preset's texel size, so no texel goes to what the camera cannot see.
+    float range = std::min(shadowDistance, cam.farClipPlane);
+    if (RenderSettings::fog) range = std::min(range, RenderSettings::fogEndDistance);
+    float nearZ = std::max(cam.nearClipPlane, 0.01f);
+    range = std::max(range, nearZ + 0.01f);
+    Quat lr = LookRotation(lightDir, std::fabs(lightDir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+    Quat toLight = Conjugate(lr);
+    const Transform& t = cam.transform();
+    Vec3 eye = t.position(), fwd = t.forward(), right = t.right(), up = t.up();
+    float tanY = std::tan(cam.fieldOfView * kDeg2Rad * 0.5f), tanX = tanY * cam.GetAspect();
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (float z : {nearZ, range})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                Vec3 q = toLight * (eye + fwd * z + right * (sx * z * tanX) + up * (sy * z * tanY));
+                lo = MinOf(lo, q);
+                hi = MaxOf(hi, q);
+            }
+    // Casters in view may stand between the light and that part of the view.
+    for (const Item& it : _opaque) {
+        if (!it.castShadows) continue;
+        Vec3 q = toLight * it.center;
+        if (q.x + it.radius < lo.x || q.x - it.radius > hi.x || q.y + it.radius < lo.y ||
+            q.y - it.radius > hi.y)
+            continue;
+        lo.z = std::min(lo.z, q.z - it.radius);
+    }
+    ShadowBox box;
+    // Whole texels on a fixed grid, so shadow edges do not crawl as the camera moves; the
+    // texel grows in steps only when the view is wider than the map at the preset's size.
+    float texel = shadowDistance / _shadowSize;
+    float wide = std::max(hi.x - lo.x, hi.y - lo.y) / (_shadowSize - 1);
+    while (texel < wide) texel *= 1.25f;
+    float left = std::floor(lo.x / texel) * texel, bottom = std::floor(lo.y / texel) * texel;
+    box.width = std::clamp(static_cast<int>(std::ceil((hi.x - left) / texel)), 1, _shadowSize);
+    box.height = std::clamp(static_cast<int>(std::ceil((hi.y - bottom) / texel)), 1, _shadowSize);
+    // The depth range the shader's bias was tuned for, longer only when the view needs it.
+    float zn = lo.z - 1, zf = std::max(hi.z + 1, zn + shadowDistance * 3);
+    Mat4 view = Mat4::View({0, 0, 0}, lr);
+    float size = texel * _shadowSize;
+    box.renderVP =
+        Mat4::Ortho(left, left + box.width * texel, bottom, bottom + box.height * texel, zn, zf) *
+        view;
+    box.sampleVP = Mat4::Ortho(left, left + size, bottom, bottom + size, zn, zf) * view;
+    box.uvMax = {static_cast<float>(box.width) / _shadowSize,
+                 static_cast<float>(box.height) / _shadowSize};
+    box.texel = texel;
+    return box;
+}
+
 void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
     // A long mesh crossing the shadow box samples only in its parts that touch the box.
     const bool split = it.shadowed && !it.mesh->chunks.empty();
@@ -928,25 +987,25 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
     if (cam) {
         Collect(scene, *cam, owner, stats);
         Mat4 vp = cam->projectionMatrix() * cam->worldToCameraMatrix();
-        Mat4 lightVP;
+        Mat4 lightVP, shadowVP;
+        Vec2 shadowMax{1, 1};
         bool shadows = light && light->shadows && preset.shadowMapSize > 0 && !_fallback;
         Vec3 lightDir = light ? Normalize(light->direction()) : Vec3{0, -1, 0};
         if (shadows) {
-            float r = preset.shadowDistance * 0.5f;
-            Vec3 center = cam->transform().position() + cam->transform().forward() * r;
-            Quat lr = LookRotation(lightDir,
-                                   std::fabs(lightDir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
-            // Snap to whole texels so the shadow edge does not crawl as the camera moves.
-            float texel = 2 * r / _shadowSize;
-            Vec3 ls = Conjugate(lr) * center;
-            ls.x = std::floor(ls.x / texel) * texel;
-            ls.y = std::floor(ls.y / texel) * texel;
-            center = lr * ls;
-            Mat4 view = Mat4::View(center - lightDir * (r * 3), lr);
-            lightVP = Mat4::Ortho(-r, r, -r, r, 0.1f, r * 6) * view;
+            ShadowBox box = FitShadowBox(*cam, lightDir, preset.shadowDistance);
+            float texel = box.texel;
+            lightVP = box.renderVP;
+            shadowVP = box.sampleVP;
+            shadowMax = box.uvMax;
             glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-            glViewport(0, 0, _shadowSize, _shadowSize);
+            glViewport(0, 0, box.width, box.height);
+            // Only the part in use is cleared; one texel more so filtering at its edge reads
+            // full light rather than an older frame.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, std::min(box.width + 1, _shadowSize),
+                      std::min(box.height + 1, _shadowSize));
             glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
             glEnable(GL_CULL_FACE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 2.0f);
@@ -1017,7 +1076,8 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         if (direct) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         PassUniforms pass;
         pass.viewProj = vp;
-        pass.lightVP = lightVP;
+        pass.lightVP = shadowVP;
+        pass.shadowMax = shadowMax;
         pass.eye = cam->transform().position();
         pass.lightDir = lightDir;
         Color lc = light ? light->color * light->intensity : Color{0, 0, 0, 1};

@@ -64,6 +64,14 @@ private:
     // that pass the filter against the shadow box.
     void DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
                   Renderer::Stats& stats, ChunkFilter filter = ChunkFilter::All);
+    // The light's view of the shadow map: drawn into its lower-left width x height texels.
+    struct ShadowBox {
+        Mat4 renderVP, sampleVP;
+        Vec2 uvMax{1, 1};
+        int width = 1, height = 1;
+        float texel = 1;
+    };
+    ShadowBox FitShadowBox(const Camera& cam, Vec3 lightDir, float shadowDistance) const;
     // The mesh the item casts its shadow with, given the world size of a shadow-map texel.
     GpuMesh* ShadowCasterMesh(const Item& it, float texel);
     GpuMesh* MeshFor(const std::shared_ptr<MeshData>& mesh);
@@ -102,6 +110,7 @@ private:
         Mat4 viewProj, lightVP;
         Vec3 eye{}, lightDir{0, -1, 0}, lightColor{}, ambient{};
         float shadowStrength = 0;
+        Vec2 shadowMax{1, 1};
         Color fogColor{};
         Vec2 fog{};
     };
