@@ -98,6 +98,9 @@ TEST(LevelGenerator, RefusesBadRecipesWithTheirReason) {
          "power of two"},
         {"typo in a key", R"([{"lenght": 48}])", "", "unknown key \"lenght\""},
         {"stretch out of range", "[{\"length\": 48}]", R"(, "stretch": 9)", "\"stretch\" must be"},
+        {"row too wide for a narrow road",
+         R"([{"length": 96, "width": 9, "balls": {"pattern": "row", "count": 3}}])", "",
+         "does not fit across the road"},
     };
     for (const BadRecipe& c : cases) {
         LevelResult r = LevelGenerator::Generate(Recipe(c.sections, c.extra));
@@ -113,6 +116,41 @@ TEST(LevelGenerator, RefusesBadRecipesWithTheirReason) {
         LevelGenerator::Generate(Json::parse(R"({"name": "../x", "sections": [{"length": 48}]})"));
     ASSERT_FALSE(badName.ok);
     EXPECT_NE(badName.errors[0].find("may hold only"), std::string::npos);
+}
+
+// Every lying ball is handed to the level's ball manager, which gives it the look of the
+// number the power gauge raises it to; lying balls stay apart even at their largest.
+TEST(LevelGenerator, LevelBallsAreRaisedByTheLevelsBallManager) {
+    LevelResult r = LevelGenerator::Generate(Recipe(
+        R"([ { "length": 48 }, { "length": 96, "balls": "cluster" },
+             { "length": 96, "balls": { "pattern": "ladder", "count": 3 } } ])"));
+    ASSERT_TRUE(r.ok) << r.errors.front();
+    const Json* manager = nullptr;
+    for (const Json& c : r.prefab["components"])
+        if (c["type"] == "BallManager") manager = &c;
+    ASSERT_TRUE(manager);
+    EXPECT_EQ((*manager)["_asset"], ContentAssets::kStageSquare);
+    const Json* balls = nullptr;
+    for (const Json& g : r.prefab["children"])
+        if (g["name"] == "Balls") balls = &g["children"];
+    ASSERT_TRUE(balls);
+    ASSERT_EQ((*manager)["balls"].size(), balls->size());
+    ASSERT_EQ(static_cast<int>(balls->size()), r.stats.balls);
+    for (size_t i = 0; i < balls->size(); ++i) {
+        const Json& b = (*balls)[i];
+        EXPECT_EQ((*manager)["balls"][i], "@Balls/" + b["name"].get<std::string>() + "#Numbes");
+        EXPECT_EQ(b["overrides"][""]["components"]["MeshRenderer"]["enabled"], false);
+    }
+    // The cluster's four balls of one number: apart by more than two of their largest radii.
+    std::vector<platform::Vec3> cluster;
+    for (size_t i = 0; i < 4; ++i) {
+        const Json& p = (*balls)[i]["transform"]["position"];
+        cluster.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+    }
+    for (size_t i = 0; i < cluster.size(); ++i)
+        for (size_t j = i + 1; j < cluster.size(); ++j)
+            EXPECT_GT(platform::Length(cluster[i] - cluster[j]), 2 * ContentSizes::RaisedRadius(1))
+                << i << " " << j;
 }
 
 TEST(LevelGenerator, StretchLengthensRoadSectionsInWholePointSteps) {
