@@ -115,7 +115,13 @@ bool PoseIsFinite(Vec3 p, Quat q) {
 }  // namespace
 
 PhysicsWorldImpl::PhysicsWorldImpl() {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's stock pools hold 4,096 contact manifolds and algorithms (about 4 MB) from
+    // the start; a level touches a few hundred pairs at once, and a fuller world takes
+    // the overflow from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();

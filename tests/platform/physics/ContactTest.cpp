@@ -147,5 +147,27 @@ TEST(Contacts, RaycastHitsTheNearestSolidColliderAndSkipsTriggers) {
     EXPECT_FALSE(PhysicsWorld::Get().Raycast({0, 0, 0}, {0, 0, 1}, 5, hit));
 }
 
+// More touching pairs than the world keeps ready-made contact records for: every ball
+// still lands on the floor and reports its contact.
+TEST(Contacts, MorePairsThanTheContactPoolStillCollide) {
+    PhysicsTestScene t;
+    t.Box("Floor", {0, -0.5f, 0}, {80, 1, 80});
+    std::vector<Recorder*> balls;
+    for (int i = 0; i < 1300; ++i) {
+        GameObject* b = t.Sphere("B" + std::to_string(i),
+                                 {float(i % 36) * 2 - 35, 0.6f, float(i / 36) * 2 - 35}, 0.5f);
+        balls.push_back(b->AddComponent<Recorder>());
+    }
+    t.Steps(15);
+    int landed = 0, touched = 0;
+    for (Recorder* r : balls) {
+        landed += r->gameObject()->transform().position().y > 0.4f;
+        touched += r->Count("enter") == 1;
+    }
+    EXPECT_EQ(landed, 1300);
+    EXPECT_EQ(touched, 1300);
+    EXPECT_TRUE(t.errors.empty());
+}
+
 }  // namespace
 }  // namespace physics_test
