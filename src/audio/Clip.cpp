@@ -37,7 +37,7 @@ void Clip::ManualUpdate(float deltaTime) {
 void Clip::WantNative() {
     useNativeAudio = true;
     if (_audioClip && !nativeAudioPointer.IsValid() && platform::NativeAudio::IsInitialized())
-        nativeAudioPointer = platform::NativeAudio::Load(*_audioClip);
+        nativeAudioPointer = platform::NativeAudio::Load(_audioClip);
 }
 
 void Clip::Dispose() {

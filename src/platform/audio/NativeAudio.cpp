@@ -76,6 +76,16 @@ NativeAudioPointer NativeAudio::Load(const AudioClip& clip) {
     return {id};
 }
 
+NativeAudioPointer NativeAudio::Load(const AudioClipPtr& clip) {
+    if (!clip) return {};
+    Player& p = P();
+    if (p.refs == 0) return {};
+    if (clip->sampleRate() != AudioSystem::SampleRate() || clip->frames() == 0) return Load(*clip);
+    int id = p.nextId++;
+    p.copies[id] = clip;  // clips do not change, so the player may keep the loader's
+    return {id};
+}
+
 void NativeAudio::Unload(NativeAudioPointer pointer) { P().copies.erase(pointer.id); }
 
 float NativeAudio::Length(NativeAudioPointer pointer) {

@@ -28,6 +28,8 @@ public:
     static bool IsInitialized();
 
     static NativeAudioPointer Load(const AudioClip& clip);
+    // As above, but a clip already at the output rate is shared, not copied.
+    static NativeAudioPointer Load(const AudioClipPtr& clip);
     static void Unload(NativeAudioPointer pointer);
     static float Length(NativeAudioPointer pointer);
 

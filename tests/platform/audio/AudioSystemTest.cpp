@@ -139,6 +139,27 @@ TEST_F(AudioSystemTest, NativeVoicesPlayPreparedCopiesAndRunOut) {
     EXPECT_FALSE(NativeAudio::GetFreeSource().IsValid());
 }
 
+// The player keeps its own clip at the output rate: a clip already at that rate is
+// shared, a clip at another rate is resampled once; both play for the same length.
+TEST_F(AudioSystemTest, NativePlayerSharesClipsAtTheOutputRate) {
+    AudioSystem::Start(Headless());
+    NativeAudio::Initialize();
+    auto atRate = Constant(0.2f, AudioSystem::SampleRate() / 10, AudioSystem::SampleRate());
+    auto slower = Constant(0.2f, 2400, 24000);
+    NativeAudioPointer shared = NativeAudio::Load(atRate);
+    NativeAudioPointer resampled = NativeAudio::Load(slower);
+    ASSERT_TRUE(shared.IsValid());
+    ASSERT_TRUE(resampled.IsValid());
+    EXPECT_EQ(atRate.use_count(), 2);
+    EXPECT_EQ(slower.use_count(), 1);
+    EXPECT_NEAR(NativeAudio::Length(shared), 0.1f, 1e-4);
+    EXPECT_NEAR(NativeAudio::Length(resampled), 0.1f, 1e-4);
+    NativeAudio::Unload(shared);
+    EXPECT_EQ(atRate.use_count(), 1);
+    EXPECT_FALSE(NativeAudio::Load(AudioClipPtr()).IsValid());
+    NativeAudio::Dispose();
+}
+
 TEST_F(AudioSystemTest, AudioSourcePlaysOnAVoiceAndStopsWhenDisabled) {
     AudioSystem::Start(Headless());
     Scene scene;
