@@ -12,9 +12,11 @@ namespace platform {
 
 class TextAtlas {
 public:
-    static constexpr int kPageSize = 1024;
+    // Small pages, added as texts need them: a level's texts fill one or two, and each
+    // page is held twice (here and on the GPU).
+    static constexpr int kPageSize = 512;
     // Past this many pages the oldest one is dropped with its texts.
-    static constexpr int kMaxPages = 4;
+    static constexpr int kMaxPages = 16;
 
     struct Entry {
         std::shared_ptr<Texture> texture;
