@@ -922,7 +922,8 @@ GlRenderer::GpuMesh* GlRenderer::ShadowCasterMesh(const Item& it, float texel) {
 }
 
 void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6],
-                          bool fogCull, Renderer::Stats& stats, ChunkFilter filter) {
+                          bool fogCull, Renderer::Stats& stats, ChunkFilter filter,
+                          bool shadowPass) {
     glBindVertexArray(mesh.vao);
     if (mesh.chunks.empty()) {
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
@@ -932,6 +933,20 @@ void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane pl
     }
     float scale = MaxScale(model);
     float fogEnd = RenderSettings::fogEndDistance;
+    // Parts whose every face is seen from behind would be culled by GL after all their
+    // vertices were shaded; they are skipped here instead. The test runs in mesh space, which
+    // keeps angles only for an unmirrored, evenly scaled transform.
+    Vec3 sx{model.at(0, 0), model.at(1, 0), model.at(2, 0)},
+        sy{model.at(0, 1), model.at(1, 1), model.at(2, 1)},
+        sz{model.at(0, 2), model.at(1, 2), model.at(2, 2)};
+    float lx = Length(sx), ly = Length(sy), lz = Length(sz);
+    bool facing = Dot(Cross(sx, sy), sz) > 0 && std::fabs(lx - ly) < 0.01f * lx &&
+                  std::fabs(lx - lz) < 0.01f * lx;
+    Vec3 localView{};
+    if (facing) {
+        Mat4 inv = Inverse(model);
+        localView = shadowPass ? inv.MultiplyVector(_lightDir) : inv.MultiplyPoint3x4(_eye);
+    }
     // Runs of visible chunks that follow each other in the index list go out as one call.
     uint32_t runFirst = 0, runCount = 0;
     uint16_t runMin = 0, runMax = 0;
@@ -948,6 +963,8 @@ void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane pl
         Vec3 wc = model.MultiplyPoint3x4(c.center);
         float wr = c.radius * scale;
         bool seen = SphereVisible(planes, wc, wr) && !(fogCull && Distance(wc, _eye) - wr > fogEnd);
+        if (seen && facing)
+            seen = shadowPass ? !c.FacesAlong(localView) : !c.FacesAwayFrom(localView);
         if (seen && filter != ChunkFilter::All)
             seen = SphereVisible(_lightPlanes, wc, wr) == (filter == ChunkFilter::InShadowBox);
         if (!seen) {
@@ -993,6 +1010,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         Vec2 shadowMax{1, 1};
         bool shadows = light && light->shadows && preset.shadowMapSize > 0 && !_fallback;
         Vec3 lightDir = light ? Normalize(light->direction()) : Vec3{0, -1, 0};
+        _lightDir = lightDir;
         if (shadows) {
             ShadowBox box = FitShadowBox(*cam, lightDir, preset.shadowDistance);
             float texel = box.texel;
@@ -1045,7 +1063,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 if (b.items.size() == 1 || !_depthInstancedProgram) {
                     for (const Item* it : b.items) {
                         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it->model.m);
-                        DrawMesh(*m, it->model, lp, false, stats);
+                        DrawMesh(*m, it->model, lp, false, stats, ChunkFilter::All, true);
                     }
                     continue;
                 }

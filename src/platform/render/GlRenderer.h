@@ -63,7 +63,8 @@ private:
     // Draws the mesh, or of a chunked mesh the chunks inside planes (and the fog when asked)
     // that pass the filter against the shadow box.
     void DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
-                  Renderer::Stats& stats, ChunkFilter filter = ChunkFilter::All);
+                  Renderer::Stats& stats, ChunkFilter filter = ChunkFilter::All,
+                  bool shadowPass = false);
     // The light's view of the shadow map: drawn into its lower-left width x height texels.
     struct ShadowBox {
         Mat4 renderVP, sampleVP;
@@ -133,6 +134,7 @@ private:
     Plane _viewPlanes[6];
     Plane _lightPlanes[6];
     Vec3 _eye{};
+    Vec3 _lightDir{0, -1, 0};
     bool _fogCull = false;
     unsigned _qualityChanges = ~0u;
     std::map<const MeshData*, GpuMesh> _meshes;

@@ -17,14 +17,25 @@ struct MeshChunks {
         uint16_t minVertex = 0, maxVertex = 0;
         Vec3 center{};
         float radius = 0;
+        // Every face normal of the chunk lies within `spread` radians of `axis`; spread
+        // above pi/2 means the chunk faces all ways.
+        Vec3 axis{0, 1, 0};
+        float spread = 4;
+        float nearestAlongAxis = 0;  // the least Dot(axis, p) over the chunk's vertices
+        // True when every triangle is seen from behind from `eye` (mesh space).
+        bool FacesAwayFrom(Vec3 eye) const;
+        // True when every triangle faces along `direction` (a light's), i.e. away from it.
+        bool FacesAlong(Vec3 direction) const;
     };
     // The mesh's triangles in chunk order; chunks that are neighbours in space tend to be
     // neighbours here too, so runs of visible chunks draw as one call.
     std::vector<uint16_t> indices;
     std::vector<Chunk> chunks;
 
-    // Splits at the median of the longest axis until no chunk holds more than maxTriangles.
-    // Triangles with an index past the vertices are dropped.
+    // Sorts the triangles by the way they face (six classes), then splits each class at the
+    // median of the longest axis until no chunk holds more than maxTriangles, so parts that
+    // face away from the eye can be skipped whole. Triangles with an index past the vertices
+    // are dropped.
     static MeshChunks Build(const MeshData& mesh, size_t maxTriangles);
 };
 

@@ -66,4 +66,73 @@ TEST(MeshChunks, SmallMeshIsOneChunkAndBadTrianglesAreDropped) {
     EXPECT_TRUE(MeshChunks::Build(MeshData{}, 64).chunks.empty());
 }
 
+// A closed slab along +z, `rows` units long, 2 wide and 0.5 thick, each face with its own
+// vertices; triangles clockwise seen from outside, as MeshData wants them.
+MeshData Slab(int rows) {
+    MeshData m;
+    // Corners of the cross-section, counter-clockwise seen from -z.
+    const Vec2 corner[4] = {{-1, 0}, {1, 0}, {1, 0.5f}, {-1, 0.5f}};
+    for (int face = 0; face < 4; ++face) {
+        Vec2 a = corner[face], b = corner[(face + 1) % 4];
+        uint16_t base = static_cast<uint16_t>(m.positions.size());
+        for (int j = 0; j <= rows; ++j) {
+            m.positions.push_back({a.x, a.y, static_cast<float>(j)});
+            m.positions.push_back({b.x, b.y, static_cast<float>(j)});
+        }
+        for (int j = 0; j < rows; ++j) {
+            uint16_t p = static_cast<uint16_t>(base + j * 2), q = p + 1,
+                     r = static_cast<uint16_t>(p + 2), t = r + 1;
+            m.indices.insert(m.indices.end(), {p, q, r, q, t, r});
+        }
+    }
+    m.RecalculateNormals();
+    return m;
+}
+
+TEST(MeshChunks, PartsSeenFromBehindAreAllBackFacesAndSomeAreFound) {
+    MeshData m = Slab(400);
+    MeshChunks c = MeshChunks::Build(m, 100);
+    EXPECT_EQ(Triangles(c.indices), Triangles(m.indices));
+    // Each face's vertex normals point out of the slab: the faces' own sense of "outside".
+    auto backFacing = [&](uint32_t i, Vec3 eye) {
+        uint16_t a = c.indices[i], b = c.indices[i + 1], d = c.indices[i + 2];
+        Vec3 n = m.normals[a];
+        for (uint16_t v : {a, b, d})
+            if (Dot(n, eye - m.positions[v]) >= 0) return false;
+        return true;
+    };
+    const Vec3 eyes[] = {{0, 8, -5}, {0, -6, 30}, {9, 0.2f, 200}, {-3, 4, 410}, {0.5f, 1, 100}};
+    for (Vec3 eye : eyes) {
+        size_t skipped = 0;
+        for (const auto& ch : c.chunks) {
+            if (!ch.FacesAwayFrom(eye)) continue;
+            ++skipped;
+            for (uint32_t i = ch.firstIndex; i < ch.firstIndex + ch.indexCount; i += 3)
+                ASSERT_TRUE(backFacing(i, eye)) << eye.x << " " << eye.y << " " << eye.z;
+        }
+        // From outside a box at least one of its faces is seen from behind.
+        EXPECT_GT(skipped, 0u) << eye.x << " " << eye.y << " " << eye.z;
+    }
+    // A light from above: the bottom faces away from it, the top does not.
+    size_t along = 0;
+    for (const auto& ch : c.chunks)
+        if (ch.FacesAlong({0, -1, 0})) {
+            ++along;
+            EXPECT_LT(ch.axis.y, -0.99f);
+        }
+    EXPECT_GT(along, 0u);
+}
+
+TEST(MeshChunks, DegenerateTrianglesNeverCountAsFacingAway) {
+    MeshData m = Strip(4);
+    m.indices.insert(m.indices.end(), {0, 0, 1});
+    MeshChunks c = MeshChunks::Build(m, 64);
+    ASSERT_EQ(c.chunks.size(), 2u);
+    for (const auto& ch : c.chunks)
+        if (ch.indexCount == 3) {
+            EXPECT_FALSE(ch.FacesAwayFrom({0, -5, 0}));
+            EXPECT_FALSE(ch.FacesAlong({0, 1, 0}));
+        }
+}
+
 }  // namespace

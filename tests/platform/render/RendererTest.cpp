@@ -312,6 +312,48 @@ TEST_F(RenderScene, LongReceiverIsShadowedNearAndEquallyLitPastTheShadowBox) {
     }
 }
 
+TEST_F(RenderScene, LongSlabSkipsFacesSeenFromBehindAndDrawsTheOthers) {
+    // A closed slab of 4,800 triangles: from above its bottom (and a side) need no drawing,
+    // from below the bottom must still show.
+    auto slab = std::make_shared<MeshData>();
+    const int rows = 600;
+    const Vec2 corner[4] = {{-2, 0}, {2, 0}, {2, 0.5f}, {-2, 0.5f}};
+    for (int face = 0; face < 4; ++face) {
+        uint16_t base = static_cast<uint16_t>(slab->positions.size());
+        Vec2 a = corner[face], b = corner[(face + 1) % 4];
+        for (int j = 0; j <= rows; ++j) {
+            float z = -10 + 60.0f * j / rows;
+            slab->positions.push_back({a.x, a.y, z});
+            slab->positions.push_back({b.x, b.y, z});
+        }
+        for (int j = 0; j < rows; ++j) {
+            uint16_t p = static_cast<uint16_t>(base + j * 2), q = p + 1,
+                     r = static_cast<uint16_t>(p + 2), t = r + 1;
+            slab->indices.insert(slab->indices.end(), {p, q, r, q, t, r});
+        }
+    }
+    slab->RecalculateNormals();
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    light->intensity = 0;
+    light->shadows = false;
+    camera->farClipPlane = 200;
+    AddMesh("Slab", slab, {1, 1, 0, 1}, {0, 0, 0});
+    const auto& stats = GlTestContext::Get().renderer()->stats();
+    struct View {
+        Vec3 eye, look, seen;
+    } views[] = {{{1, 6, -14}, {0, 0, 10}, {0, 0.5f, 0}}, {{1, -6, -14}, {0, 0, 10}, {0, 0, 0}}};
+    for (const View& v : views) {
+        camera->transform().SetPosition(v.eye);
+        camera->transform().LookAt(v.look);
+        auto f = Draw(v.eye.y > 0 ? "slab_above" : "slab_below");
+        EXPECT_LT(stats.triangles, 4800 * 3 / 4) << v.eye.y;
+        Vec2 p = At(v.seen);
+        Color c = f.Mean(p.x - 0.02f, p.y - 0.005f, p.x + 0.02f, p.y + 0.005f);
+        EXPECT_GT(c.x, 0.8f) << v.eye.y;
+        EXPECT_GT(c.y, 0.8f) << v.eye.y;
+    }
+}
+
 TEST(RenderPresets, SwitchingKeepsFramesDrawing) {
     ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
     Scene scene;
