@@ -319,9 +319,10 @@ void Main::InstantiateLevel() {
     if (GameObject* old = levelObject()) {
         old->SetActive(false);
         if (old->scene()) old->scene()->Destroy(old);
-        // Levels differ in size; the freed one's pages go back instead of staying for good.
-        platform::MemoryTrim::Request();
     }
+    // Levels differ in size, and building one parses its whole file: what the old level
+    // and the parse freed goes back at the end of the frame instead of staying for good.
+    platform::MemoryTrim::Request();
     _levelObject = platform::ObjectHandle();
     _levelManager = nullptr;
 
