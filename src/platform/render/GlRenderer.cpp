@@ -34,7 +34,7 @@ constexpr int kMaxQuadsPerDraw = 16000;
 constexpr int kLodTriangles = 200;
 // Meshes above this are split into parts of at most kChunkTriangles for culling.
 constexpr size_t kChunkAbove = 2048;
-constexpr size_t kChunkTriangles = 1024;
+constexpr size_t kChunkTriangles = 256;
 // A caster whose radius covers fewer shadow-map texels than these casts from a coarser form.
 constexpr float kShadowLod2Texels = 12;
 constexpr float kShadowLod1Texels = 40;
@@ -287,6 +287,8 @@ struct GlRenderer::Item {
     float radius = 0;
     // Lit, asks for shadows and its bounds touch the shadow box: only then does it sample.
     bool shadowed = false;
+    // Reaches past the fog's start: nearer than that the fog leaves every pixel as it is.
+    bool fogged = true;
     int lodLevel = 0;  // 0 the mesh itself, 1 and 2 its coarser forms
     Mat4 model;
     const Material* material = nullptr;
@@ -657,12 +659,13 @@ void GlRenderer::EnsureTargets(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void GlRenderer::SetMaterialUniforms(const Material& m, bool receiveShadows, int extraBits) {
+void GlRenderer::SetMaterialUniforms(const Material& m, bool receiveShadows, int extraBits,
+                                     bool fog) {
     int bits = extraBits;
     if (m.mainTexture) bits |= kTex;
     if (m.lit()) bits |= kLit;
     if (m.lit() && receiveShadows && _shadowsThisFrame) bits |= kShadow;
-    if (_fogThisPass) bits |= kFog;
+    if (_fogThisPass && fog) bits |= kFog;
     UseVariant(bits);
     Color c = m.tint();
     Color e = m.emission();
@@ -891,19 +894,33 @@ GlRenderer::ShadowBox GlRenderer::FitShadowBox(const Camera& cam, Vec3 lightDir,
     return box;
 }
 
+int GlRenderer::PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const {
+    int key = 0;
+    if (shadowed && SphereVisible(_lightPlanes, center, radius)) key |= kPartShadowed;
+    if (fogged && Distance(center, _eye) + radius > _fogFrom) key |= kPartFogged;
+    return key;
+}
+
 void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
-    // A long mesh crossing the shadow box samples only in its parts that touch the box.
-    const bool split = it.shadowed && !it.mesh->chunks.empty();
+    // A long mesh is drawn in up to four groups of its parts: each samples the shadow map
+    // only if it touches the shadow box, and fogs only if it reaches past the fog's start.
+    int keys = 1 << ((it.shadowed ? kPartShadowed : 0) | (it.fogged ? kPartFogged : 0));
+    const bool split = !it.mesh->chunks.empty() && (it.shadowed || it.fogged);
+    if (split) {
+        keys = 0;
+        float scale = MaxScale(it.model);
+        for (const MeshChunks::Chunk& c : it.mesh->chunks)
+            keys |= 1 << PartKey(it.model.MultiplyPoint3x4(c.center), c.radius * scale, it.shadowed,
+                                 it.fogged);
+    }
     Mat4 nm = it.material->lit() ? Inverse(it.model).Transposed() : Mat4::Identity();
-    for (int part = 0; part < (split ? 2 : 1); ++part) {
-        bool shadowed = it.shadowed && part == 0;
-        SetMaterialUniforms(*it.material, shadowed, 0);
+    for (int key = 0; key < 4; ++key) {
+        if (!(keys & (1 << key))) continue;
+        SetMaterialUniforms(*it.material, key & kPartShadowed, 0, key & kPartFogged);
         glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, it.model.m);
         if (it.material->lit()) glUniformMatrix4fv(U("uNormalMat"), 1, GL_FALSE, nm.m);
-        ChunkFilter filter =
-            !split ? ChunkFilter::All
-                   : (shadowed ? ChunkFilter::InShadowBox : ChunkFilter::OutsideShadowBox);
-        DrawMesh(*it.mesh, it.model, _viewPlanes, _fogCull, stats, filter);
+        PartSelect select{split ? key : -1, it.shadowed, it.fogged};
+        DrawMesh(*it.mesh, it.model, _viewPlanes, _fogCull, stats, select);
     }
 }
 
@@ -922,7 +939,7 @@ GlRenderer::GpuMesh* GlRenderer::ShadowCasterMesh(const Item& it, float texel) {
 }
 
 void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6],
-                          bool fogCull, Renderer::Stats& stats, ChunkFilter filter,
+                          bool fogCull, Renderer::Stats& stats, PartSelect select,
                           bool shadowPass) {
     glBindVertexArray(mesh.vao);
     if (mesh.chunks.empty()) {
@@ -965,8 +982,8 @@ void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane pl
         bool seen = SphereVisible(planes, wc, wr) && !(fogCull && Distance(wc, _eye) - wr > fogEnd);
         if (seen && facing)
             seen = shadowPass ? !c.FacesAlong(localView) : !c.FacesAwayFrom(localView);
-        if (seen && filter != ChunkFilter::All)
-            seen = SphereVisible(_lightPlanes, wc, wr) == (filter == ChunkFilter::InShadowBox);
+        if (seen && select.key >= 0)
+            seen = PartKey(wc, wr, select.shadowed, select.fogged) == select.key;
         if (!seen) {
             flush();
             continue;
@@ -1063,7 +1080,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 if (b.items.size() == 1 || !_depthInstancedProgram) {
                     for (const Item* it : b.items) {
                         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it->model.m);
-                        DrawMesh(*m, it->model, lp, false, stats, ChunkFilter::All, true);
+                        DrawMesh(*m, it->model, lp, false, stats, PartSelect{}, true);
                     }
                     continue;
                 }
@@ -1076,12 +1093,18 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             glDisable(GL_POLYGON_OFFSET_FILL);
             std::copy(lp, lp + 6, _lightPlanes);
         }
+        // The fog factor is exactly 1 nearer than both its start and its end.
+        _fogFrom = std::min(RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
         // Outside the shadow box the look-up finds full light, so whatever lies wholly
         // outside it is drawn without one: the same pixels, without the texture cost.
         for (auto* list : {&_opaque, &_transparent})
-            for (Item& it : *list)
+            for (Item& it : *list) {
                 it.shadowed = shadows && it.mesh && it.receiveShadows && it.material->lit() &&
                               SphereVisible(_lightPlanes, it.center, it.radius);
+                if (it.mesh)
+                    it.fogged =
+                        RenderSettings::fog && Distance(it.center, _eye) + it.radius > _fogFrom;
+            }
 
         // Without post-processing, scaling or multisampling the scene goes straight to the
         // window: the copy through a texture costs a full-screen pass on software GL.
@@ -1121,7 +1144,8 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 for (const Item* it : b.items) DrawMeshItem(*it, stats);
                 continue;
             }
-            SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed, kInstanced);
+            SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed, kInstanced,
+                                b.items[0]->fogged);
             DrawInstanced(b, b.items[0]->material->lit(), stats);
         }
         glEnable(GL_BLEND);
@@ -1219,14 +1243,15 @@ std::vector<GlRenderer::Batch> GlRenderer::MakeBatches(const std::vector<const I
                                                        bool byMaterial) {
     // Groups keep the order of their first item, so near groups still draw first.
     std::vector<Batch> out;
-    std::map<std::tuple<const GpuMesh*, const Material*, bool>, size_t> index;
+    std::map<std::tuple<const GpuMesh*, const Material*, int>, size_t> index;
     for (const Item* it : items) {
         if (!it->mesh->chunks.empty()) {  // culled part by part, never instanced
             out.push_back({{it}});
             continue;
         }
-        auto key = byMaterial ? std::make_tuple(it->mesh, it->material, it->shadowed)
-                              : std::make_tuple(it->mesh, nullptr, false);
+        auto key = byMaterial
+                       ? std::make_tuple(it->mesh, it->material, it->shadowed + 2 * it->fogged)
+                       : std::make_tuple(it->mesh, nullptr, 0);
         auto [pos, fresh] = index.try_emplace(key, out.size());
         if (fresh) out.push_back({});
         out[pos->second].items.push_back(it);

@@ -59,12 +59,17 @@ public:
 
 private:
     struct Item;
-    enum class ChunkFilter { All, InShadowBox, OutsideShadowBox };
+    // Which parts of a chunked mesh one draw takes: those whose PartKey is `key` (-1: all).
+    enum { kPartShadowed = 1, kPartFogged = 2 };
+    struct PartSelect {
+        int key = -1;
+        bool shadowed = false, fogged = false;
+    };
+    int PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const;
     // Draws the mesh, or of a chunked mesh the chunks inside planes (and the fog when asked)
-    // that pass the filter against the shadow box.
+    // that the selection takes.
     void DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
-                  Renderer::Stats& stats, ChunkFilter filter = ChunkFilter::All,
-                  bool shadowPass = false);
+                  Renderer::Stats& stats, PartSelect select, bool shadowPass = false);
     // The light's view of the shadow map: drawn into its lower-left width x height texels.
     struct ShadowBox {
         Mat4 renderVP, sampleVP;
@@ -82,7 +87,8 @@ private:
     void DrawMeshItem(const Item& it, Renderer::Stats& stats);
     void FlushQuads(Renderer::Stats& stats);
     // Picks the program for the material and sets its colours and texture.
-    void SetMaterialUniforms(const Material& m, bool receiveShadows, int extraBits);
+    void SetMaterialUniforms(const Material& m, bool receiveShadows, int extraBits,
+                             bool fog = true);
     void Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::Stats& stats);
     void Purge();
 
@@ -135,6 +141,7 @@ private:
     Plane _lightPlanes[6];
     Vec3 _eye{};
     Vec3 _lightDir{0, -1, 0};
+    float _fogFrom = 0;
     bool _fogCull = false;
     unsigned _qualityChanges = ~0u;
     std::map<const MeshData*, GpuMesh> _meshes;

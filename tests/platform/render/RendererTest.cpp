@@ -354,6 +354,43 @@ TEST_F(RenderScene, LongSlabSkipsFacesSeenFromBehindAndDrawsTheOthers) {
     }
 }
 
+TEST_F(RenderScene, LongMeshFogsOnlyPastTheFogStartAndDrawsEveryPart) {
+    auto strip = std::make_shared<MeshData>();
+    const int rows = 3000;
+    for (int j = 0; j <= rows; ++j)
+        for (float x : {-2.0f, 0.0f, 2.0f})
+            strip->positions.push_back({x, 0, -10 + 200.0f * j / rows});
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < 2; ++i) {
+            uint16_t a = static_cast<uint16_t>(j * 3 + i), b = a + 1,
+                     c = static_cast<uint16_t>(a + 3), d = c + 1;
+            strip->indices.insert(strip->indices.end(), {a, c, b, b, c, d});
+        }
+    strip->RecalculateNormals();
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    light->intensity = 0;
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = {0, 1, 0, 1};
+    RenderSettings::fogStartDistance = 12;
+    RenderSettings::fogEndDistance = 30;
+    camera->transform().SetPosition({0, 3, -12});
+    camera->transform().LookAt({0, 0, 10});
+    camera->farClipPlane = 100;
+    AddMesh("Strip", strip, {1, 1, 0, 1}, {0, 0, 0});
+    auto f = Draw("long_strip_fog");
+    auto mean = [&](float z) {
+        Vec2 p = At({0, 0, z});
+        return f.Mean(p.x - 0.01f, p.y - 0.002f, p.x + 0.01f, p.y + 0.002f);
+    };
+    Color near = mean(-6), middle = mean(8), far = mean(15);
+    EXPECT_GT(near.x, 0.9f);  // unfogged yellow
+    EXPECT_GT(near.y, 0.9f);
+    EXPECT_GT(middle.x, 0.2f);  // part way
+    EXPECT_LT(middle.x, 0.8f);
+    EXPECT_LT(far.x, 0.3f);  // mostly fog
+    EXPECT_GT(far.y, 0.9f);
+}
+
 TEST(RenderPresets, SwitchingKeepsFramesDrawing) {
     ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
     Scene scene;
