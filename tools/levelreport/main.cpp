@@ -1,7 +1,7 @@
 // Plays every level of a level table alone, N times, headless with the autoplayer, and
 // writes report.md and report.svg into the output folder. The curve of the shipped table
-// is kept in docs/levels (made with --runs 3, and with --gauge 0 for a player without the
-// power gauge's help).
+// is kept in docs/levels (--runs 3) and docs/levels/gauge0 (--runs 3 --gauge 0: a player
+// without the power gauge's help, who meets the walls as they were drawn).
 //   levelreport --out DIR [--runs N] [--table NAME] [--gauge G] [--seconds S]
 //               [--tumblix BIN] [--assets DIR]
 #include <sys/wait.h>
