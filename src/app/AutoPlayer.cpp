@@ -28,6 +28,8 @@ constexpr int kPointer = 1;  // a finger, not the mouse
 constexpr float kLaneStep = 0.5f;
 // Ground probes: rays from this far above the road down to this far below it.
 constexpr float kProbeAbove = 4.0f, kProbeBelow = 4.0f, kProbeStep = 0.5f;
+// Frames between ground scans; a pole is seen seconds ahead, so a few frames do not matter.
+constexpr int kNarrowScanEvery = 6;
 
 float Overlap(float lane, float radius, const AutoPlayer::Obstacle& o) {
     float reach = o.halfWidth + (o.centreOnly ? 0.0f : radius);
@@ -207,6 +209,9 @@ void AutoPlayer::Frame(platform::Scene& scene) {
     ReportEndlessRun(level, player);
     if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {
         Release();
+        // The next run scans afresh instead of steering by the last one's ground.
+        _narrow.clear();
+        _framesSinceScan = 1 << 20;
         return;
     }
     const platform::Vec3 center = level->RoadCenter, xAxis = level->RoadXAxis,
@@ -258,7 +263,21 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         ahead.push_back({along, across, half, -12.0f});
     });
 
-    SeeNarrowGround(p, center, xAxis, level->RoadYAxis, zAxis, halfWidth, speed, ahead);
+    if (++_framesSinceScan >= kNarrowScanEvery) {
+        _framesSinceScan = 0;
+        std::vector<Obstacle> found;
+        SeeNarrowGround(p, center, xAxis, level->RoadYAxis, zAxis, halfWidth, speed, found);
+        _narrow.clear();
+        const float along0 = platform::Dot(center - p, zAxis);
+        for (const Obstacle& o : found)
+            _narrow.push_back(
+                {center + zAxis * (o.along - along0) + xAxis * o.across, o.halfWidth});
+    }
+    for (const NarrowGround& n : _narrow) {
+        float along, across;
+        if (project(n.point, along, across))
+            ahead.push_back({along, across, n.halfWidth, 30.0f, true});
+    }
 
     _lane = ChooseLane(ahead, x, halfWidth, radius, speed);
 

@@ -70,6 +70,14 @@ private:
     platform::Vec3 _progressAt;
     float _stuckSeconds = 0;
     bool _endlessReported = false;
+    // Narrow ground found by the last scan, as points on the road: the rays are the
+    // autoplayer's dearest look, so they are cast every few frames and reused between.
+    struct NarrowGround {
+        platform::Vec3 point;
+        float halfWidth = 0;
+    };
+    std::vector<NarrowGround> _narrow;
+    int _framesSinceScan = 1 << 20;
 };
 
 }  // namespace tumblix
