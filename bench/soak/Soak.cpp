@@ -50,6 +50,9 @@ bool Expected(const std::string& kind) {
         "FileNotFound Could not find file",
         "Main: a ball mesh object has no mesh on its first child",
         "SystemService: exception sent to analytics",
+        // The game's own report of a ball that stalled (at a wall it cannot break, until
+        // the autoplayer retries); it goes to analytics as designed.
+        "Exception: PlayerObjStuck: ",
     };
     for (const char* k : known)
         if (kind.rfind(k, 0) == 0) return true;

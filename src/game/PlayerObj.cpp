@@ -1,5 +1,6 @@
 #include "game/PlayerObj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -174,8 +175,12 @@ void PlayerObj::ManualStart(GameObject* divisionParent, Goal* goal) {
         }
     }
     if (!start) {
-        platform::Log::Error("PlayerObj: no ball visual for log number " +
-                             std::to_string(logNumber));
+        // Numbers past the last visual are the big-number ball's to show (a gauge of 11
+        // starts at 4096); only a missing visual within the range is a content error.
+        bool pastVisuals = _bigNumber && size_t(std::max(logNumber, 1)) > _balls.size();
+        if (!pastVisuals)
+            platform::Log::Error("PlayerObj: no ball visual for log number " +
+                                 std::to_string(logNumber));
         start = VisualForLogNumber();
     }
     _currentBall = start;

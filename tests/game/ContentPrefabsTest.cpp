@@ -214,11 +214,22 @@ TEST_F(ContentTest, BigPlayerTakesALyingBallOfItsNumber) {
     PhysicsWorld::Get().Reset();
     PhysicsWorld::Get().SetGravity({0, -9.81f, 0});
     f.SetGauge(11);
+    // The player's visuals end at 2048: a gauge of 11 starts on the big-number ball, which
+    // is no content error.
+    std::vector<std::string> errors;
+    int sub = platform::Log::Subscribe(
+        [&](const std::string& m, const std::string&, platform::LogType t) {
+            if (t == platform::LogType::Error) errors.push_back(m);
+        });
     GameObject* level = StartLevel("Prefabs/Levels/Level1");
+    platform::Log::Unsubscribe(sub);
     ASSERT_TRUE(level);
     PlayerObj* player = f.manager->PlayerObj();
     ASSERT_TRUE(player);
     ASSERT_EQ(player->Number(), 4096);
+    ASSERT_NE(player->currentBall(), nullptr);
+    EXPECT_EQ(player->currentBall()->name, "BigNumber");
+    for (const std::string& e : errors) EXPECT_EQ(e.find("no ball visual"), std::string::npos) << e;
     Numbes* target = nullptr;
     for (Numbes* b : level->GetComponentsInChildren<Numbes>())
         if (b->Number() == 4096 && b->gameObject()->parent() != player->gameObject()) target = b;
