@@ -11,22 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
 #include "platform/core/Log.h"
+#include "platform/core/MemoryTrim.h"
 
 namespace {
 
-double ResidentMb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+double ResidentMb() { return platform::MemoryTrim::ResidentMb(); }
 
 // A log line without its numbers and paths, so repeats of one fault count as one kind.
 std::string Kind(const std::string& message) {

@@ -1,6 +1,11 @@
 #include "platform/core/MemoryTrim.h"
 
 #include <cstddef>  // defines __GLIBC__ where it applies
+#include <fstream>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -24,6 +29,17 @@ bool MemoryTrim::RunIfRequested() {
     return true;
 #else
     return false;
+#endif
+}
+
+double MemoryTrim::ResidentMb() {
+#if defined(__linux__)
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#else
+    return 0;
 #endif
 }
 

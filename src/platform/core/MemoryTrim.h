@@ -12,6 +12,8 @@ public:
     static bool requested();
     // The frame loop's call after end-of-frame destruction; true when it trimmed.
     static bool RunIfRequested();
+    // The process's resident memory now, in MB; 0 where the system does not tell.
+    static double ResidentMb();
 };
 
 }  // namespace platform

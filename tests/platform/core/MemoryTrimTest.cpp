@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -15,12 +13,7 @@ using namespace platform;
 
 namespace {
 
-double ResidentMb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+double ResidentMb() { return platform::MemoryTrim::ResidentMb(); }
 
 // Many small blocks, as a level's objects are, with a few kept between them so the
 // allocator cannot simply shrink the top of its heap when they go.

@@ -238,13 +238,12 @@ TEST_F(RenderScene, ObjectsSharingMeshAndMaterialDrawTogetherEachInItsPlace) {
     EXPECT_GT(f.Mean(b.x - 0.01f, b.y - 0.01f, b.x + 0.01f, b.y + 0.01f).z, 0.5f);
 }
 
-TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
-    // A 200-unit strip along +z (12,000 triangles) seen from its start: far parts are culled,
-    // the near and the farthest visible parts still draw.
+// A flat strip 200 units long along +z from z = -10, 12,000 triangles, facing up.
+std::shared_ptr<MeshData> LongStrip(float halfWidth) {
     auto strip = std::make_shared<MeshData>();
     const int rows = 3000;
     for (int j = 0; j <= rows; ++j)
-        for (float x : {-2.0f, 0.0f, 2.0f})
+        for (float x : {-halfWidth, 0.0f, halfWidth})
             strip->positions.push_back({x, 0, -10 + 200.0f * j / rows});
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < 2; ++i) {
@@ -253,6 +252,13 @@ TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
             strip->indices.insert(strip->indices.end(), {a, c, b, b, c, d});
         }
     strip->RecalculateNormals();
+    return strip;
+}
+
+TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
+    // A 200-unit strip along +z (12,000 triangles) seen from its start: far parts are culled,
+    // the near and the farthest visible parts still draw.
+    auto strip = LongStrip(2.0f);
     RenderSettings::ambientLight = {1, 1, 1, 1};
     light->intensity = 0;
     light->shadows = false;
@@ -274,18 +280,7 @@ TEST_F(RenderScene, LongMeshDrawsOnlyItsPartsInView) {
 TEST_F(RenderScene, LongReceiverIsShadowedNearAndEquallyLitPastTheShadowBox) {
     // A strip of 12,000 triangles, 200 units long, under a small shadow box: the parts inside
     // the box show the ball's shadow, those past it draw with the same light.
-    auto strip = std::make_shared<MeshData>();
-    const int rows = 3000;
-    for (int j = 0; j <= rows; ++j)
-        for (float x : {-4.0f, 0.0f, 4.0f})
-            strip->positions.push_back({x, 0, -10 + 200.0f * j / rows});
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < 2; ++i) {
-            uint16_t a = static_cast<uint16_t>(j * 3 + i), b = a + 1,
-                     c = static_cast<uint16_t>(a + 3), d = c + 1;
-            strip->indices.insert(strip->indices.end(), {a, c, b, b, c, d});
-        }
-    strip->RecalculateNormals();
+    auto strip = LongStrip(4.0f);
     auto presets = QualitySettings::presets();
     int active = QualitySettings::activePresetIndex();
     QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, 16.0f}}, 0);
@@ -355,18 +350,7 @@ TEST_F(RenderScene, LongSlabSkipsFacesSeenFromBehindAndDrawsTheOthers) {
 }
 
 TEST_F(RenderScene, LongMeshFogsOnlyPastTheFogStartAndDrawsEveryPart) {
-    auto strip = std::make_shared<MeshData>();
-    const int rows = 3000;
-    for (int j = 0; j <= rows; ++j)
-        for (float x : {-2.0f, 0.0f, 2.0f})
-            strip->positions.push_back({x, 0, -10 + 200.0f * j / rows});
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < 2; ++i) {
-            uint16_t a = static_cast<uint16_t>(j * 3 + i), b = a + 1,
-                     c = static_cast<uint16_t>(a + 3), d = c + 1;
-            strip->indices.insert(strip->indices.end(), {a, c, b, b, c, d});
-        }
-    strip->RecalculateNormals();
+    auto strip = LongStrip(2.0f);
     RenderSettings::ambientLight = {1, 1, 1, 1};
     light->intensity = 0;
     RenderSettings::fog = true;
