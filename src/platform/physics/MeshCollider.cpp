@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/physics/LinkedTriangleMeshShape.h"
 #include "platform/physics/PhysicsShape.h"
 
 namespace platform {
@@ -48,10 +49,11 @@ bool MeshCollider::BuildShape(PhysicsShape& out, Vec3 scale) const {
     out.meshInterface = std::make_unique<btTriangleIndexVertexArray>(
         int(count / 3), out.indices.data(), int(3 * sizeof(int)), int(m.positions.size()),
         out.vertices.data(), int(3 * sizeof(btScalar)));
-    out.bvh = std::make_unique<btBvhTriangleMeshShape>(out.meshInterface.get(), true);
+    auto linked = std::make_unique<LinkedTriangleMeshShape>(out.meshInterface.get());
     // Inner-edge data for smooth rolling across triangle seams.
     out.edgeInfo = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(out.bvh.get(), out.edgeInfo.get());
+    linked->GenerateEdgeInfo(out.edgeInfo.get());
+    out.bvh = std::move(linked);
     if (scale == Vec3::One())
         out.shape = nullptr;
     else

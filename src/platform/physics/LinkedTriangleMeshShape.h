@@ -1,0 +1,41 @@
+#pragma once
+// A BVH triangle mesh that also knows which triangles share an edge, so that the
+// inner-edge data for smooth rolling is built from each triangle's neighbours instead of
+// a tree query per triangle (a long road spent most of its build time there). The data
+// comes out the same: the same per-pair computation runs on the same pairs, and a
+// triangle with an edge of more than one neighbour still takes the tree query, whose
+// order decides which neighbour wins.
+#include <btBulletCollisionCommon.h>
+
+#include <vector>
+
+class btTriangleInfoMap;
+
+namespace platform {
+
+class LinkedTriangleMeshShape : public btBvhTriangleMeshShape {
+public:
+    // The mesh must be one part of float positions and int indices.
+    explicit LinkedTriangleMeshShape(btTriangleIndexVertexArray* mesh);
+
+    // Fills info as btGenerateInternalEdgeInfo does and attaches it to this shape.
+    void GenerateEdgeInfo(btTriangleInfoMap* info);
+
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                             const btVector3& aabbMax) const override;
+
+private:
+    void Link();
+    void Report(btTriangleCallback* callback, int triangle) const;
+
+    const int* _indices = nullptr;
+    const float* _positions = nullptr;
+    int _triangleCount = 0;
+    // Per triangle: where its list of edge-sharing triangles starts and ends in
+    // _neighbours; a start of -1 marks one whose neighbours must come from the tree.
+    std::vector<int> _start, _end, _neighbours;
+    // While the edge data is built, the index of the triangle being asked about.
+    mutable int _asking = -1;
+};
+
+}  // namespace platform

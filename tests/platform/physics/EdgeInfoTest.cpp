@@ -1,0 +1,128 @@
+// The inner-edge data built from triangle neighbours must equal what the tree query
+// builds, bit for bit: the ball's contacts read it every step.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/LinkedTriangleMeshShape.h"
+
+namespace {
+
+struct Mesh {
+    std::vector<float> positions;
+    std::vector<int> indices;
+    int Add(float x, float y, float z) {
+        positions.insert(positions.end(), {x, y, z});
+        return int(positions.size() / 3) - 1;
+    }
+    void Tri(int a, int b, int c) { indices.insert(indices.end(), {a, b, c}); }
+};
+
+// A curved, climbing strip with a ridge, its own vertex copies along a seam (as a mesh
+// split for texturing has), a vertex a hair off its twin, a fin on one edge shared by
+// three triangles, a sliver with two ends within the sharing distance, and a duplicate.
+Mesh Awkward() {
+    Mesh m;
+    const int rows = 40, cols = 6;
+    std::vector<int> grid;
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= cols; ++i) {
+            float a = 0.05f * j, r = 20.0f + float(i);
+            float ridge = (i == 3) ? 0.4f : 0.0f;
+            grid.push_back(
+                m.Add(r * std::cos(a), 0.1f * j + ridge + 0.02f * i * i, r * std::sin(a)));
+        }
+    auto at = [&](int i, int j) { return grid[size_t(j * (cols + 1) + i)]; };
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) {
+            int a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+            // A seam at row 20: the upper half uses copies of the row's vertices.
+            if (j == 20) {
+                const float* pa = &m.positions[size_t(3 * a)];
+                const float* pb = &m.positions[size_t(3 * b)];
+                a = m.Add(pa[0], pa[1], pa[2]);
+                b = m.Add(pb[0], pb[1] + (i == 2 ? 5e-5f : 0.0f), pb[2]);
+            }
+            m.Tri(a, c, b);
+            m.Tri(b, c, d);
+        }
+    int f0 = at(2, 5), f1 = at(2, 6);
+    m.Tri(f0, f1, m.Add(m.positions[size_t(3 * f0)], 3.0f, m.positions[size_t(3 * f0 + 2)]));
+    int s = m.Add(m.positions[size_t(3 * at(4, 30))] + 2e-5f,
+                  m.positions[size_t(3 * at(4, 30) + 1)], m.positions[size_t(3 * at(4, 30) + 2)]);
+    m.Tri(at(4, 30), s, at(5, 31));
+    m.Tri(at(1, 10), at(1, 11), at(2, 10));
+    return m;
+}
+
+struct Built {
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    std::unique_ptr<btTriangleInfoMap> info = std::make_unique<btTriangleInfoMap>();
+};
+
+Built Build(Mesh& m, bool linked) {
+    Built b;
+    b.mesh = std::make_unique<btTriangleIndexVertexArray>(
+        int(m.indices.size() / 3), m.indices.data(), int(3 * sizeof(int)),
+        int(m.positions.size() / 3), m.positions.data(), int(3 * sizeof(float)));
+    if (linked) {
+        auto s = std::make_unique<platform::LinkedTriangleMeshShape>(b.mesh.get());
+        s->GenerateEdgeInfo(b.info.get());
+        b.shape = std::move(s);
+    } else {
+        b.shape = std::make_unique<btBvhTriangleMeshShape>(b.mesh.get(), true);
+        btGenerateInternalEdgeInfo(b.shape.get(), b.info.get());
+    }
+    return b;
+}
+
+bool Same(const btTriangleInfo& a, const btTriangleInfo& b) {
+    return a.m_flags == b.m_flags &&
+           std::memcmp(&a.m_edgeV0V1Angle, &b.m_edgeV0V1Angle, sizeof(btScalar)) == 0 &&
+           std::memcmp(&a.m_edgeV1V2Angle, &b.m_edgeV1V2Angle, sizeof(btScalar)) == 0 &&
+           std::memcmp(&a.m_edgeV2V0Angle, &b.m_edgeV2V0Angle, sizeof(btScalar)) == 0;
+}
+
+TEST(EdgeInfo, NeighbourListsGiveTheTreeQuerysEdgeData) {
+    Mesh m = Awkward();
+    Built tree = Build(m, false), linked = Build(m, true);
+    ASSERT_GT(tree.info->size(), 400);
+    ASSERT_EQ(linked.info->size(), tree.info->size());
+    for (int i = 0; i < tree.info->size(); ++i) {
+        btHashInt key = tree.info->getKeyAtIndex(i);
+        const btTriangleInfo* mine = linked.info->find(key);
+        ASSERT_NE(mine, nullptr) << "triangle " << key.getUid1();
+        EXPECT_TRUE(Same(*mine, *tree.info->getAtIndex(i))) << "triangle " << key.getUid1();
+    }
+    // The shape still answers collision queries as a tree.
+    EXPECT_EQ(linked.shape->getTriangleInfoMap(), linked.info.get());
+}
+
+TEST(EdgeInfo, ScaledMeshesMatchToo) {
+    Mesh m = Awkward();
+    Built tree, linked;
+    for (Built* b : {&tree, &linked}) {
+        b->mesh = std::make_unique<btTriangleIndexVertexArray>(
+            int(m.indices.size() / 3), m.indices.data(), int(3 * sizeof(int)),
+            int(m.positions.size() / 3), m.positions.data(), int(3 * sizeof(float)));
+        b->mesh->setScaling(btVector3(1.5f, 0.5f, 2.0f));
+    }
+    tree.shape = std::make_unique<btBvhTriangleMeshShape>(tree.mesh.get(), true);
+    btGenerateInternalEdgeInfo(tree.shape.get(), tree.info.get());
+    auto s = std::make_unique<platform::LinkedTriangleMeshShape>(linked.mesh.get());
+    s->GenerateEdgeInfo(linked.info.get());
+    ASSERT_EQ(linked.info->size(), tree.info->size());
+    for (int i = 0; i < tree.info->size(); ++i) {
+        const btTriangleInfo* mine = linked.info->find(tree.info->getKeyAtIndex(i));
+        ASSERT_NE(mine, nullptr);
+        EXPECT_TRUE(Same(*mine, *tree.info->getAtIndex(i)));
+    }
+}
+
+}  // namespace
