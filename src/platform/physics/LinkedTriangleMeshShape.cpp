@@ -82,11 +82,13 @@ void LinkedTriangleMeshShape::GenerateEdgeInfo(btTriangleInfoMap* info) {
         btGenerateInternalEdgeInfo(this, info);
         return;
     }
-    // Vertices closer than the sharing threshold count as one; a grid of that size finds
-    // every such pair among the neighbouring cells.
+    // Vertices closer than the sharing threshold count as one. The grid's cells are much
+    // larger than that distance, so a vertex looks into a neighbouring cell only when it
+    // lies that close to the face between them.
     const btVector3& scaling = m_meshInterface->getScaling();
     const float threshold = info->m_equalVertexThreshold;
-    const double cell = std::max(std::sqrt(double(threshold)), 1e-9);
+    const double near = 2.0 * std::max(std::sqrt(double(threshold)), 1e-9);
+    const double cell = 64.0 * near;
     int vertexCount = 0;
     for (int i = 0; i < 3 * n; ++i) vertexCount = std::max(vertexCount, _indices[i] + 1);
     auto pos = [&](int v) {
@@ -99,12 +101,18 @@ void LinkedTriangleMeshShape::GenerateEdgeInfo(btTriangleInfoMap* info) {
     grid.reserve(size_t(vertexCount));
     for (int v = 0; v < vertexCount; ++v) {
         btVector3 p = pos(v);
-        std::array<int64_t, 3> c{int64_t(std::floor(p.getX() / cell)),
-                                 int64_t(std::floor(p.getY() / cell)),
-                                 int64_t(std::floor(p.getZ() / cell))};
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
+        std::array<int64_t, 3> c;
+        int lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            double q = double(p[k]);
+            c[size_t(k)] = int64_t(std::floor(q / cell));
+            double into = q - double(c[size_t(k)]) * cell;
+            lo[k] = into < near ? -1 : 0;
+            hi[k] = into > cell - near ? 1 : 0;
+        }
+        for (int dx = lo[0]; dx <= hi[0]; ++dx)
+            for (int dy = lo[1]; dy <= hi[1]; ++dy)
+                for (int dz = lo[2]; dz <= hi[2]; ++dz) {
                     auto it = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
                     if (it == grid.end()) continue;
                     for (int u : it->second)
@@ -126,37 +134,54 @@ void LinkedTriangleMeshShape::GenerateEdgeInfo(btTriangleInfoMap* info) {
         if (e[0] == e[1] || e[1] == e[2] || e[0] == e[2])
             for (int r : e) specialEnd[size_t(r)] = 1;
     }
-    std::unordered_map<uint64_t, std::vector<int>> byEdge;
-    byEdge.reserve(size_t(n) * 2);
-    auto edgeKey = [](int a, int b) {
-        if (a > b) std::swap(a, b);
-        return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
-    };
+    // Every triangle is listed, also those that take the tree: their neighbours still
+    // report them to their own lists.
+    std::vector<std::pair<uint64_t, int>> edges;
+    edges.reserve(size_t(n) * 3);
     for (int t = 0; t < n; ++t) {
         const auto& e = ends[size_t(t)];
         if (specialEnd[size_t(e[0])] || specialEnd[size_t(e[1])] || specialEnd[size_t(e[2])])
             tree[size_t(t)] = 1;
-        // Listed either way: its neighbours still report it to their own lists.
-        for (int j = 0; j < 3; ++j)
-            byEdge[edgeKey(e[size_t(j)], e[size_t((j + 1) % 3)])].push_back(t);
+        for (int j = 0; j < 3; ++j) {
+            int a = e[size_t(j)], b = e[size_t((j + 1) % 3)];
+            if (a > b) std::swap(a, b);
+            edges.push_back({(uint64_t(uint32_t(a)) << 32) | uint32_t(b), t});
+        }
     }
+    std::sort(edges.begin(), edges.end());
     // An edge of more than two triangles: which neighbour wins depends on the tree's order.
-    for (const auto& [key, ts] : byEdge)
-        if (ts.size() > 2)
-            for (int t : ts) tree[size_t(t)] = 1;
+    std::vector<std::array<int, 3>> links(static_cast<size_t>(n), {-1, -1, -1});
+    auto link = [&](int t, int other) {
+        auto& l = links[size_t(t)];
+        for (int& slot : l) {
+            if (slot == other) return;
+            if (slot < 0) {
+                slot = other;
+                return;
+            }
+        }
+        tree[size_t(t)] = 1;  // more than three neighbours: let the tree sort it out
+    };
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j].first == edges[i].first) ++j;
+        if (j - i > 2) {
+            for (size_t k = i; k < j; ++k) tree[size_t(edges[k].second)] = 1;
+        } else if (j - i == 2 && edges[i].second != edges[i + 1].second) {
+            link(edges[i].second, edges[i + 1].second);
+            link(edges[i + 1].second, edges[i].second);
+        }
+        i = j;
+    }
 
     _start.assign(size_t(n), -1);
     _end.assign(size_t(n), -1);
+    _neighbours.reserve(size_t(n) * 3);
     for (int t = 0; t < n; ++t) {
         if (tree[size_t(t)]) continue;
-        const int first = int(_neighbours.size());
-        const auto& e = ends[size_t(t)];
-        for (int j = 0; j < 3; ++j)
-            for (int other : byEdge[edgeKey(e[size_t(j)], e[size_t((j + 1) % 3)])])
-                if (other != t && std::find(_neighbours.begin() + first, _neighbours.end(),
-                                            other) == _neighbours.end())
-                    _neighbours.push_back(other);
-        _start[size_t(t)] = first;
+        _start[size_t(t)] = int(_neighbours.size());
+        for (int other : links[size_t(t)])
+            if (other >= 0) _neighbours.push_back(other);
         _end[size_t(t)] = int(_neighbours.size());
     }
 

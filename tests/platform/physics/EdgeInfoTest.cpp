@@ -57,6 +57,16 @@ Mesh Awkward() {
                   m.positions[size_t(3 * at(4, 30) + 1)], m.positions[size_t(3 * at(4, 30) + 2)]);
     m.Tri(at(4, 30), s, at(5, 31));
     m.Tri(at(1, 10), at(1, 11), at(2, 10));
+    // Hinges whose two halves hold their own copies of the shared edge, a hair apart and
+    // straddling the faces of the welding grid's cells (0.0128 at the default threshold).
+    for (int k = 1; k <= 40; ++k) {
+        float x = 0.0128f * float(k) - 2e-5f, y = 50.0f + float(k);
+        int p = m.Add(x, y, 0), r = m.Add(x, y, 1), q = m.Add(x + 1, y + 0.2f, 0.5f);
+        int p2 = m.Add(x + 4e-5f, y, 0), r2 = m.Add(x + 4e-5f, y, 1);
+        int s = m.Add(x - 1, y + 0.3f, 0.5f);
+        m.Tri(p, r, q);
+        m.Tri(r2, p2, s);
+    }
     return m;
 }
 
