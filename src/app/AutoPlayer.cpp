@@ -116,11 +116,7 @@ void AutoPlayer::SeeNarrowGround(platform::Vec3 ball, platform::Vec3 center, pla
 
 void AutoPlayer::ReportEndlessRun(LevelManager* level, PlayerObj* player) {
     auto* endless = dynamic_cast<InfinityLevelManager*>(level);
-    if (!endless || !player) {
-        _endlessReported = false;
-        return;
-    }
-    if (!player->Dead) {
+    if (!endless || !player || !player->Dead) {
         _endlessReported = false;
         return;
     }
@@ -150,8 +146,7 @@ void AutoPlayer::Tap(platform::Vec2 at) {
     platform::Input::InjectPointerUp(kTapPointer, at);
 }
 
-bool AutoPlayer::HandleDialogs(platform::Scene& scene) {
-    Main* main = scene.FindObjectOfType<Main>();
+bool AutoPlayer::HandleDialogs(Main* main) {
     if (!main || !main->_unlockDialog || !main->_unlockDialog->activeInHierarchy()) return false;
     Release();
     if (_tapCooldown > 0) {
@@ -174,9 +169,7 @@ bool AutoPlayer::TapButton(platform::Button* button) {
     return true;
 }
 
-bool AutoPlayer::HandleStuck(platform::Scene& scene) {
-    PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
-    Main* main = scene.FindObjectOfType<Main>();
+bool AutoPlayer::HandleStuck(Main* main, PlayerObj* player, LevelManager* level) {
     if (!player || !main || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {
         _stuckSeconds = 0;
         if (player) _progressAt = player->Position();
@@ -191,7 +184,7 @@ bool AutoPlayer::HandleStuck(platform::Scene& scene) {
     if (_stuckSeconds < retryAfterSeconds) return false;
     // Caught on something with no way on: a player would press retry.
     Release();
-    LogEndlessPieces(scene.FindObjectOfType<LevelManager>());
+    LogEndlessPieces(level);
     if (TapButton(main->_retryButton)) {
         _stuckSeconds = 0;
         platform::Log::Info("AutoPlayer: no headway for " + std::to_string(retryAfterSeconds) +
@@ -201,11 +194,13 @@ bool AutoPlayer::HandleStuck(platform::Scene& scene) {
 }
 
 void AutoPlayer::Frame(platform::Scene& scene) {
-    if (HandleDialogs(scene)) return;
+    // Found once a frame: each is a walk over the whole scene.
+    Main* main = scene.FindObjectOfType<Main>();
+    if (HandleDialogs(main)) return;
     if (_tapCooldown > 0) --_tapCooldown;
-    if (HandleStuck(scene)) return;
     LevelManager* level = scene.FindObjectOfType<LevelManager>();
     PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
+    if (HandleStuck(main, player, level)) return;
     ReportEndlessRun(level, player);
     if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {
         Release();
@@ -235,10 +230,9 @@ void AutoPlayer::Frame(platform::Scene& scene) {
     };
     for (Numbes* b : scene.FindObjectsOfType<Numbes>()) {
         // The player's own big-number look is a number ball too: not one to steer for.
-        bool own = false;
-        for (const platform::GameObject* g = b->gameObject(); g && !own; g = g->parent())
-            own = g == player->gameObject();
-        if (own) continue;
+        if (b->gameObject() == player->gameObject() ||
+            b->gameObject()->IsDescendantOf(player->gameObject()))
+            continue;
         float along, across;
         if (!project(b->Position(), along, across)) continue;
         float value = b->Number() == playerNumber ? 3.0f : -0.4f;

@@ -15,6 +15,7 @@ class Scene;
 namespace tumblix {
 
 class LevelManager;
+class Main;
 class PlayerObj;
 
 class AutoPlayer {
@@ -55,9 +56,9 @@ private:
     static void LogEndlessPieces(LevelManager* level);
     void Release();
     // Taps a button of an open dialog; true while a dialog is being handled.
-    bool HandleDialogs(platform::Scene& scene);
+    bool HandleDialogs(Main* main);
     // Taps the retry button when the ball has made no headway for a while.
-    bool HandleStuck(platform::Scene& scene);
+    bool HandleStuck(Main* main, PlayerObj* player, LevelManager* level);
     bool TapButton(platform::Button* button);
     void Tap(platform::Vec2 at);
 
