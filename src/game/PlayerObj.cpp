@@ -175,13 +175,12 @@ void PlayerObj::ManualStart(GameObject* divisionParent, Goal* goal) {
         }
     }
     if (!start) {
+        start = VisualForLogNumber();
         // Numbers past the last visual are the big-number ball's to show (a gauge of 11
         // starts at 4096); only a missing visual within the range is a content error.
-        bool pastVisuals = _bigNumber && size_t(std::max(logNumber, 1)) > _balls.size();
-        if (!pastVisuals)
+        if (!_bigNumber || start != _bigNumber->gameObject())
             platform::Log::Error("PlayerObj: no ball visual for log number " +
                                  std::to_string(logNumber));
-        start = VisualForLogNumber();
     }
     _currentBall = start;
     if (_currentBall) _currentBall->SetActive(true);
