@@ -17,16 +17,8 @@ using Param = AnalyticsWrapper::Param;
 
 namespace {
 
-class AnalyticsWrapperTest : public TempDataDir {
+class AnalyticsWrapperTest : public ServiceFramesTest {
 protected:
-    void SetUp() override {
-        TempDataDir::SetUp();
-        frames = std::make_unique<ServiceFrames>();
-    }
-    void TearDown() override {
-        frames.reset();
-        TempDataDir::TearDown();
-    }
     std::vector<nlohmann::json> Lines() {
         return platform::JsonLines::Read(AnalyticsService::EventsFile());
     }
@@ -41,7 +33,6 @@ protected:
         std::ofstream(p) << text;
         return p.string();
     }
-    std::unique_ptr<ServiceFrames> frames;
 };
 
 TEST_F(AnalyticsWrapperTest, EarlyEventsWaitForReadinessAndUserPropertiesThenGoInOrder) {

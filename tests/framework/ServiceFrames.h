@@ -1,5 +1,8 @@
 #pragma once
 // Runs frames of a scene with the sequence runner, as the app's loop does.
+#include <memory>
+
+#include "framework/TempDataDir.h"
 #include "platform/core/FrameLoop.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -40,4 +43,18 @@ struct ServiceFrames {
     void RunFor(float seconds, float dt = 1.0f / 60.0f) {
         Run(static_cast<int>(seconds / dt + 0.5f), dt);
     }
+};
+
+// A fresh data folder and a fresh frame runner for each test.
+class ServiceFramesTest : public TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        frames = std::make_unique<ServiceFrames>();
+    }
+    void TearDown() override {
+        frames.reset();
+        TempDataDir::TearDown();
+    }
+    std::unique_ptr<ServiceFrames> frames;
 };

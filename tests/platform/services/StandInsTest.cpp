@@ -18,16 +18,8 @@ using platform::StoreReviewPrompt;
 
 namespace {
 
-class StandInsTest : public TempDataDir {
+class StandInsTest : public ServiceFramesTest {
 protected:
-    void SetUp() override {
-        TempDataDir::SetUp();
-        frames = std::make_unique<ServiceFrames>();
-    }
-    void TearDown() override {
-        frames.reset();
-        TempDataDir::TearDown();
-    }
     AdNetwork& Sdk() { return AdNetwork::Get(); }
     void InitSdk() {
         Sdk().SetSdkKey("key");
@@ -35,7 +27,6 @@ protected:
         frames->RunFor(0.6f);
         ASSERT_TRUE(Sdk().IsInitialized());
     }
-    std::unique_ptr<ServiceFrames> frames;
 };
 
 TEST_F(StandInsTest, SdkInitialisesAfterItsDelayAndRefusesLoadsBefore) {
