@@ -291,20 +291,17 @@ bool Builder::ParseRecipe() {
         if (_width < LevelGenerator::kMinWidth || _width > LevelGenerator::kMaxWidth)
             Error("road width " + std::to_string(_width) + " is outside 9 to 20");
     }
-    if (_recipe.contains("speed")) {
-        if (!_recipe["speed"].is_number() || _recipe["speed"].get<float>() < 10 ||
-            _recipe["speed"].get<float>() > 40)
-            Error("\"speed\" must be a number from 10 to 40");
+    // An optional number within a range; the range is named as the recipe writer reads it.
+    auto ranged = [&](const char* key, float lo, float hi, const char* range, float& out) {
+        if (!_recipe.contains(key)) return;
+        const Json& v = _recipe[key];
+        if (!v.is_number() || v.get<float>() < lo || v.get<float>() > hi)
+            Error("\"" + std::string(key) + "\" must be a number from " + range);
         else
-            _speed = _recipe["speed"].get<float>();
-    }
-    if (_recipe.contains("stretch")) {
-        if (!_recipe["stretch"].is_number() || _recipe["stretch"].get<float>() < 0.5f ||
-            _recipe["stretch"].get<float>() > 4)
-            Error("\"stretch\" must be a number from 0.5 to 4");
-        else
-            _stretch = _recipe["stretch"].get<float>();
-    }
+            out = v.get<float>();
+    };
+    ranged("speed", 10, 40, "10 to 40", _speed);
+    ranged("stretch", 0.5f, 4, "0.5 to 4", _stretch);
     if (_recipe.contains("forceSensitivity")) {
         if (!_recipe["forceSensitivity"].is_number() ||
             _recipe["forceSensitivity"].get<float>() <= 0)
