@@ -2,9 +2,11 @@
 // 300 numbered balls, two sea planes, fog, 1024 shadows and the HUD, at 540 x 960.
 // Prints median and 95th percentile over 300 frames with culling and level of detail, and
 // the same scene with frustum and fog culling, level of detail and the text size cut-off
-// turned off ("naive"), with their ratio. BENCH_PRESET="shadowSize,msaa" overrides
-// the preset; BENCH_SKIP leaves parts out to see what each costs (r road, s sea, b balls,
-// l ball labels, h HUD); BENCH_SHOT="file.png" saves the last measured frame.
+// turned off ("naive"), with their ratio. BENCH_PRESET="shadowSize,msaa[,renderScale]"
+// overrides the preset; BENCH_FLUSH the triangles between flushes; BENCH_FRAMES changes the 300
+// frames (the camera covers the same road); BENCH_SKIP leaves parts out to see what each costs (r
+// road, c road's shadow, s sea, b balls, C balls' shadows, l ball labels, h HUD);
+// BENCH_SHOT="file.png" saves the last measured frame.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -79,12 +81,14 @@ struct Result {
     int triangles, drawCalls;
 };
 
+int gFrames = 300;
+
 Result Run(Renderer& r, Scene& scene, Camera& cam) {
     std::vector<double> ms;
     long tris = 0, draws = 0;
     double cpu0 = ProcessCpuMs();
-    for (int f = 0; f < 300; ++f) {
-        float z = 20 + f * 1.5f;
+    for (int f = 0; f < gFrames; ++f) {
+        float z = 20 + f * (450.0f / gFrames);
         cam.transform().SetPosition({0, 8, z - 14});
         cam.transform().LookAt({0, 0, z + 10});
         auto t0 = std::chrono::steady_clock::now();
@@ -95,10 +99,10 @@ Result Run(Renderer& r, Scene& scene, Camera& cam) {
         tris += r.stats().triangles;
         draws += r.stats().drawCalls;
     }
-    double cpu = (ProcessCpuMs() - cpu0) / 300;
+    double cpu = (ProcessCpuMs() - cpu0) / gFrames;
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], cpu, static_cast<int>(tris / 300),
-            static_cast<int>(draws / 300)};
+    return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], cpu, static_cast<int>(tris / gFrames),
+            static_cast<int>(draws / gFrames)};
 }
 
 }  // namespace
@@ -117,9 +121,12 @@ int main() {
     QualitySettings::SetActivePreset("Medium");  // 1024 shadow map
     if (const char* e = std::getenv("BENCH_PRESET")) {
         int s = 0, m = 0;
-        std::sscanf(e, "%d,%d", &s, &m);
-        QualitySettings::SetPresets({{"Custom", s, m, 1.0f, 80.0f}}, 0);
+        float scale = 1;
+        std::sscanf(e, "%d,%d,%f", &s, &m, &scale);
+        QualitySettings::SetPresets({{"Custom", s, m, scale, 80.0f}}, 0);
     }
+    if (const char* e = std::getenv("BENCH_FRAMES")) gFrames = std::max(10, std::atoi(e));
+    if (const char* e = std::getenv("BENCH_FLUSH")) renderer->flushTriangles = std::atoi(e);
 
     Scene scene;
     Scene::SetCurrent(&scene);
@@ -148,10 +155,12 @@ int main() {
     const char* skipEnv = std::getenv("BENCH_SKIP");
     std::string skip = skipEnv ? skipEnv : "";
     auto skipped = [&](char c) { return skip.find(c) != std::string::npos; };
-    if (!skipped('r'))
-        add("Road", Road(), Mat({0.9f, 0.9f, 0.95f, 1}), {0, 0, 0}, {1, 1, 1})
-            ->GetComponent<MeshRenderer>()
-            ->allowLod = false;
+    if (!skipped('r')) {
+        auto* road = add("Road", Road(), Mat({0.9f, 0.9f, 0.95f, 1}), {0, 0, 0}, {1, 1, 1})
+                         ->GetComponent<MeshRenderer>();
+        road->allowLod = false;
+        road->castShadows = !skipped('c');
+    }
     auto sea = Mat({0.1f, 0.4f, 0.8f, 1});
     if (!skipped('s'))
         add("MainSea", Meshes::Plane(), sea, {0, -3, 150}, {60, 1, 60})
@@ -169,6 +178,7 @@ int main() {
         float z = 10 + i * (kRoadLength - 20) / 300.0f;
         float x = std::sin(z * 0.01f) * 3 + ((i * 37) % 7 - 3) * 1.2f;
         auto* b = add("Ball", ball, colours[i % 12], {x, 1.0f, z}, {1.2f, 1.2f, 1.2f});
+        b->GetComponent<MeshRenderer>()->castShadows = !skipped('C');
         if (skipped('l')) continue;
         auto* label = scene.CreateObject("Number", b);
         label->transform().SetLocalPosition({0, 0, -0.51f});
@@ -201,11 +211,12 @@ int main() {
     if (const char* shot = std::getenv("BENCH_SHOT")) renderer->SaveScreenshot(shot);
     renderer->lodPixels1 = 0;
     renderer->minTextPixels = 0;
+    renderer->flushTriangles = 0;
     RenderSettings::cullFogged = false;
     cam->farClipPlane = 2000;
     Result naive = Run(*renderer, scene, *cam);
 
-    std::printf("level frame, 540x960, 300 frames\n");
+    std::printf("level frame, 540x960, %d frames\n", gFrames);
     std::printf(
         "  culled + lod : median %.2f ms  p95 %.2f ms  cpu %.2f ms  %d triangles  %d draw calls\n",
         tuned.median, tuned.p95, tuned.cpu, tuned.triangles, tuned.drawCalls);

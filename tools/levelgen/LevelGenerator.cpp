@@ -27,7 +27,7 @@ constexpr float kMaxPole = 48;
 constexpr float kEffectiveGravity = 29.81f;  // world gravity plus the player's constant force
 constexpr float kSlowestSpeed = 26 * 0.8f * 0.9f;
 constexpr float kItemMargin = 6;
-constexpr int kDivision = 16;
+constexpr int kDivision = 8;  // rings per control point (8 units apart): a ring per unit
 
 enum class Pole { None = -1, Left = 0, Center = 1, Right = 2 };
 

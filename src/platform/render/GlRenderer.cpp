@@ -61,10 +61,12 @@ out vec3 vNormal;
 out vec2 vUv;
 #endif
 #ifdef FOG
-out vec3 vWorld;
+uniform vec2 uFog;
+uniform vec3 uEye;
+out float vFog;
 #endif
 #ifdef SHADOW
-out vec4 vLightPos;
+out vec3 vShadow;
 #endif
 #ifdef VCOLOR
 out vec4 vColor;
@@ -85,16 +87,20 @@ void main() {
 #ifdef TEX
     vUv = aUv;
 #endif
-#ifdef FOG
-    vWorld = w.xyz;
-#endif
 #ifdef SHADOW
-    vLightPos = uLightVP * w;
+    // The light's projection is orthographic: no divide, and the texture-space offset is
+    // affine, so it is exact per vertex.
+    vShadow = (uLightVP * w).xyz * 0.5 + 0.5;
 #endif
 #ifdef VCOLOR
     vColor = aColor;
 #endif
     gl_Position = uViewProj * w;
+#ifdef FOG
+    // The distance is taken per vertex and only clamped per pixel. Between vertices it reads
+    // a little far, never near, so what the fog culls is fully fogged.
+    vFog = (uFog.y - length(w.xyz - uEye)) / max(uFog.y - uFog.x, 0.0001);
+#endif
 }
 )";
 
@@ -106,10 +112,10 @@ in vec3 vNormal;
 in vec2 vUv;
 #endif
 #ifdef FOG
-in vec3 vWorld;
+in float vFog;
 #endif
 #ifdef SHADOW
-in vec4 vLightPos;
+in vec3 vShadow;
 #endif
 #ifdef VCOLOR
 in vec4 vColor;
@@ -123,9 +129,7 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uShadowStrength;
 uniform vec2 uShadowMax;
-uniform vec3 uEye;
 uniform vec4 uFogColor;
-uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
     vec4 c = uColor;
@@ -141,9 +145,9 @@ void main() {
     float nd = max(dot(n, -uLightDir), 0.0);
     float lightAmount = 1.0;
 #ifdef SHADOW
-    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-    if (nd > 0.0 && p.x > 0.0 && p.x < uShadowMax.x && p.y > 0.0 && p.y < uShadowMax.y &&
-        p.z < 1.0) {
+    vec3 p = vShadow;
+    // Facing away from the light (nd == 0) the shadow term is multiplied away anyway.
+    if (p.x > 0.0 && p.x < uShadowMax.x && p.y > 0.0 && p.y < uShadowMax.y && p.z < 1.0) {
         float bias = max(0.003 * (1.0 - nd), 0.0008);
         // One linear tap is already a 2x2 comparison: software GL pays for every tap on every
         // lit pixel, and a second one softened the edge by less than a texel.
@@ -154,9 +158,7 @@ void main() {
     rgb = c.rgb * (uAmbient + uLightColor * nd * lightAmount) + uEmission.rgb;
 #endif
 #ifdef FOG
-    float d = length(vWorld - uEye);
-    float f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
-    rgb = mix(uFogColor.rgb, rgb, f);
+    rgb = mix(uFogColor.rgb, rgb, clamp(vFog, 0.0, 1.0));
 #endif
     fragColor = vec4(rgb, c.a);
 }
@@ -1092,6 +1094,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
             std::copy(lp, lp + 6, _lightPlanes);
+
         }
         // The fog factor is exactly 1 nearer than both its start and its end.
         _fogFrom = std::min(RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
@@ -1139,15 +1142,23 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         glDepthMask(GL_TRUE);
         std::vector<const Item*> opaque;
         for (const Item& it : _opaque) opaque.push_back(&it);
+        // Software GL rasterises a pass only once it is flushed: handing over the opaque
+        // pass in parts lets its threads fill the first while the next is set up.
+        int sinceFlush = stats.triangles;
         for (const Batch& b : MakeBatches(opaque, true)) {
             if (b.items.size() == 1 || _fallback) {  // the magenta program is not instanced
                 for (const Item* it : b.items) DrawMeshItem(*it, stats);
-                continue;
+            } else {
+                SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed, kInstanced,
+                                    b.items[0]->fogged);
+                DrawInstanced(b, b.items[0]->material->lit(), stats);
             }
-            SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed, kInstanced,
-                                b.items[0]->fogged);
-            DrawInstanced(b, b.items[0]->material->lit(), stats);
+            if (owner.flushTriangles > 0 && stats.triangles - sinceFlush >= owner.flushTriangles) {
+                glFlush();
+                sinceFlush = stats.triangles;
+            }
         }
+        if (owner.flushTriangles > 0) glFlush();
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);

@@ -72,6 +72,8 @@ public:
     float lodPixels2 = 14.0f;
     // Text smaller than this many pixels tall is skipped.
     float minTextPixels = 3.0f;
+    // The opaque pass is flushed after about this many triangles (0: only at the end).
+    int flushTriangles = 3000;
 
 private:
     Renderer() = default;

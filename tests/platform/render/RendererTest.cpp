@@ -375,6 +375,29 @@ TEST_F(RenderScene, LongMeshFogsOnlyPastTheFogStartAndDrawsEveryPart) {
     EXPECT_GT(far.y, 0.9f);
 }
 
+TEST_F(RenderScene, OpaquePassHandedOverInPartsDrawsTheSamePixels) {
+    // Overlapping balls in different colours over a floor, shadowed and fogged: flushing the
+    // opaque pass every few hundred triangles must not change a pixel.
+    RenderSettings::fog = true;
+    RenderSettings::fogStartDistance = 6;
+    RenderSettings::fogEndDistance = 20;
+    auto sphere = Meshes::Sphere();
+    AddMesh("Floor", Meshes::Plane(), {0.9f, 0.9f, 0.9f, 1}, {0, 0, 0}, {3, 1, 3});
+    for (int i = 0; i < 24; ++i)
+        AddMesh("Ball" + std::to_string(i), sphere, {0.1f * (i % 10), 1 - 0.04f * i, 0.5f, 1},
+                {-3.0f + (i % 6) * 1.2f, 0.6f, -2.0f + (i / 6) * 1.5f}, {1.1f, 1.1f, 1.1f});
+    Renderer* r = GlTestContext::Get().renderer();
+    int saved = r->flushTriangles;
+    r->flushTriangles = 0;
+    auto whole = Draw("flush_whole");
+    r->flushTriangles = 300;
+    auto parts = Draw("flush_parts");
+    r->flushTriangles = saved;
+    ASSERT_EQ(whole.px.size(), parts.px.size());
+    EXPECT_TRUE(whole.px == parts.px);
+    EXPECT_GT(whole.Mean(0.3f, 0.3f, 0.7f, 0.7f).x, 0.1f);  // something was drawn
+}
+
 TEST(RenderPresets, SwitchingKeepsFramesDrawing) {
     ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
     Scene scene;

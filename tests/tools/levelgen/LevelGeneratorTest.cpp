@@ -92,7 +92,7 @@ TEST(LevelGenerator, RefusesBadRecipesWithTheirReason) {
          R"([{"length": 48}, {"length": 6, "gap": true}, {"length": 6, "gap": true}, {"length": 48}])",
          "", "must follow a road section"},
         {"road into the sea", R"([{"length": 96, "climb": -20}])", "", "road sinks"},
-        {"too long for one mesh", R"([{"length": 6000}])", "", "16-bit mesh"},
+        {"too long for one mesh", R"([{"length": 12000}])", "", "16-bit mesh"},
         {"unknown pattern", R"([{"length": 48, "balls": "spiral"}])", "", "must name a pattern"},
         {"wall not a power of two", R"([{"length": 48, "wall": {"number": 12}}])", "",
          "power of two"},
