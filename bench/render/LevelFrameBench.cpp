@@ -3,10 +3,11 @@
 // Prints median and 95th percentile over 300 frames with culling and level of detail, and
 // the same scene with frustum and fog culling, level of detail and the text size cut-off
 // turned off ("naive"), with their ratio. BENCH_PRESET="shadowSize,msaa[,renderScale]"
-// overrides the preset; BENCH_FLUSH the triangles between flushes; BENCH_FRAMES changes the 300
-// frames (the camera covers the same road); BENCH_SKIP leaves parts out to see what each costs (r
-// road, c road's shadow, s sea, b balls, C balls' shadows, l ball labels, h HUD);
-// BENCH_SHOT="file.png" saves the last measured frame.
+// overrides the preset; BENCH_FLUSH the triangles between flushes; BENCH_NOCACHE draws the
+// road's shadow every frame; BENCH_FRAMES changes the 300 frames (the camera covers the same
+// road); BENCH_SKIP leaves parts out to see what each costs (r road, c road's shadow, s sea,
+// b balls, C balls' shadows, l ball labels, h HUD); BENCH_SHOT="file.png" saves the last
+// measured frame.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -69,7 +70,8 @@ std::shared_ptr<Material> Mat(Color c, const char* shader = "Lit") {
 }
 
 // CPU time of all threads, the driver's rasteriser threads included: steadier than wall time
-// when other work shares the machine.
+// when other work shares the machine. "submit" is the time until the frame is handed over,
+// before waiting for the rasteriser.
 double ProcessCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -77,8 +79,8 @@ double ProcessCpuMs() {
 }
 
 struct Result {
-    double median, p95, cpu;
-    int triangles, drawCalls;
+    double median, p95, cpu, submit;
+    int triangles, drawCalls, stillDraws;
 };
 
 int gFrames = 300;
@@ -86,6 +88,8 @@ int gFrames = 300;
 Result Run(Renderer& r, Scene& scene, Camera& cam) {
     std::vector<double> ms;
     long tris = 0, draws = 0;
+    int stillDraws = 0;
+    double submit = 0;
     double cpu0 = ProcessCpuMs();
     for (int f = 0; f < gFrames; ++f) {
         float z = 20 + f * (450.0f / gFrames);
@@ -93,16 +97,26 @@ Result Run(Renderer& r, Scene& scene, Camera& cam) {
         cam.transform().LookAt({0, 0, z + 10});
         auto t0 = std::chrono::steady_clock::now();
         r.Render(scene);
+        auto submitted = std::chrono::steady_clock::now();
         glFinish();
         auto t1 = std::chrono::steady_clock::now();
+        submit += std::chrono::duration<double, std::milli>(submitted - t0).count();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         tris += r.stats().triangles;
+        stillDraws += r.stats().stillCasterDraws;
         draws += r.stats().drawCalls;
     }
     double cpu = (ProcessCpuMs() - cpu0) / gFrames;
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], cpu, static_cast<int>(tris / gFrames),
-            static_cast<int>(draws / gFrames)};
+    Result res{};
+    res.median = ms[ms.size() / 2];
+    res.p95 = ms[ms.size() * 95 / 100];
+    res.cpu = cpu;
+    res.submit = submit / gFrames;
+    res.triangles = static_cast<int>(tris / gFrames);
+    res.drawCalls = static_cast<int>(draws / gFrames);
+    res.stillDraws = stillDraws;
+    return res;
 }
 
 }  // namespace
@@ -127,6 +141,7 @@ int main() {
     }
     if (const char* e = std::getenv("BENCH_FRAMES")) gFrames = std::max(10, std::atoi(e));
     if (const char* e = std::getenv("BENCH_FLUSH")) renderer->flushTriangles = std::atoi(e);
+    if (std::getenv("BENCH_NOCACHE")) renderer->cacheStillShadows = false;
 
     Scene scene;
     Scene::SetCurrent(&scene);
@@ -212,17 +227,22 @@ int main() {
     renderer->lodPixels1 = 0;
     renderer->minTextPixels = 0;
     renderer->flushTriangles = 0;
+    renderer->cacheStillShadows = false;
     RenderSettings::cullFogged = false;
     cam->farClipPlane = 2000;
     Result naive = Run(*renderer, scene, *cam);
 
     std::printf("level frame, 540x960, %d frames\n", gFrames);
     std::printf(
-        "  culled + lod : median %.2f ms  p95 %.2f ms  cpu %.2f ms  %d triangles  %d draw calls\n",
-        tuned.median, tuned.p95, tuned.cpu, tuned.triangles, tuned.drawCalls);
+        "  culled + lod : median %.2f ms  p95 %.2f ms  cpu %.2f ms  submit %.2f ms  %d triangles  "
+        "%d draw calls  road shadow redrawn in %d of %d frames\n",
+        tuned.median, tuned.p95, tuned.cpu, tuned.submit, tuned.triangles, tuned.drawCalls,
+        tuned.stillDraws, gFrames);
     std::printf(
-        "  naive        : median %.2f ms  p95 %.2f ms  cpu %.2f ms  %d triangles  %d draw calls\n",
-        naive.median, naive.p95, naive.cpu, naive.triangles, naive.drawCalls);
+        "  naive        : median %.2f ms  p95 %.2f ms  cpu %.2f ms  submit %.2f ms  %d triangles  "
+        "%d "
+        "draw calls\n",
+        naive.median, naive.p95, naive.cpu, naive.submit, naive.triangles, naive.drawCalls);
     std::printf("  speed-up     : %.2fx (goal: median <= 8 ms, p95 <= 12 ms: %s)\n",
                 naive.median / tuned.median,
                 tuned.median <= 8 && tuned.p95 <= 12 ? "met" : "not met");

@@ -38,6 +38,11 @@ constexpr size_t kChunkTriangles = 256;
 // A caster whose radius covers fewer shadow-map texels than these casts from a coarser form.
 constexpr float kShadowLod2Texels = 12;
 constexpr float kShadowLod1Texels = 40;
+// Texels the still-caster cache reaches past the shadow box on each side, at least.
+constexpr int kStillCasterMargin = 16;
+// Copying this many shadow-map texels costs software GL about as much as setting up one
+// triangle (measured on the level benchmark and the game).
+constexpr long kTexelsPerStillTriangle = 256;
 
 // One source, compiled per feature set (see Variant): software GL runs both sides of a
 // branch, so features a draw does not use are left out rather than switched off.
@@ -322,6 +327,8 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &_fsVao);
     glDeleteFramebuffers(1, &_shadowFbo);
     glDeleteTextures(1, &_shadowTex);
+    glDeleteFramebuffers(1, &_casterFbo);
+    glDeleteTextures(1, &_casterTex);
     glDeleteFramebuffers(1, &_msFbo);
     glDeleteRenderbuffers(1, &_msColor);
     glDeleteRenderbuffers(1, &_msDepth);
@@ -471,6 +478,7 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<MeshData>& mesh) 
     if (g.source.expired() && g.vao) g.lod1 = g.lod2 = nullptr;  // a new mesh at an old address
     g.source = mesh;
     g.version = mesh->version;
+    ++g.uploads;
     g.lod1 = g.lod2 = nullptr;
     const MeshData& m = *mesh;
     size_t n = m.positions.size();
@@ -879,21 +887,112 @@ GlRenderer::ShadowBox GlRenderer::FitShadowBox(const Camera& cam, Vec3 lightDir,
     float texel = shadowDistance / _shadowSize;
     float wide = std::max(hi.x - lo.x, hi.y - lo.y) / (_shadowSize - 1);
     while (texel < wide) texel *= 1.25f;
-    float left = std::floor(lo.x / texel) * texel, bottom = std::floor(lo.y / texel) * texel;
+    box.left = static_cast<int>(std::floor(lo.x / texel));
+    box.bottom = static_cast<int>(std::floor(lo.y / texel));
+    float left = box.left * texel, bottom = box.bottom * texel;
     box.width = std::clamp(static_cast<int>(std::ceil((hi.x - left) / texel)), 1, _shadowSize);
     box.height = std::clamp(static_cast<int>(std::ceil((hi.y - bottom) / texel)), 1, _shadowSize);
-    // The depth range the shader's bias was tuned for, longer only when the view needs it.
-    float zn = lo.z - 1, zf = std::max(hi.z + 1, zn + shadowDistance * 3);
-    Mat4 view = Mat4::View({0, 0, 0}, lr);
-    float size = texel * _shadowSize;
-    box.renderVP =
-        Mat4::Ortho(left, left + box.width * texel, bottom, bottom + box.height * texel, zn, zf) *
-        view;
-    box.sampleVP = Mat4::Ortho(left, left + size, bottom, bottom + size, zn, zf) * view;
+    box.view = Mat4::View({0, 0, 0}, lr);
+    box.texel = texel;
     box.uvMax = {static_cast<float>(box.width) / _shadowSize,
                  static_cast<float>(box.height) / _shadowSize};
-    box.texel = texel;
+    // The depth range the shader's bias was tuned for, longer only when the view needs it.
+    float zn = lo.z - 1;
+    box.zNeed = hi.z + 1;
+    box.SetDepthRange(zn, std::max(box.zNeed, zn + shadowDistance * 3), _shadowSize);
     return box;
+}
+
+void GlRenderer::ShadowBox::SetDepthRange(float nearZ, float farZ, int mapSize) {
+    zn = nearZ;
+    zf = farZ;
+    float l = left * texel, b = bottom * texel, size = texel * mapSize;
+    renderVP = Mat4::Ortho(l, l + width * texel, b, b + height * texel, zn, zf) * view;
+    sampleVP = Mat4::Ortho(l, l + size, b, b + size, zn, zf) * view;
+}
+
+bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>& still,
+                                  int modelLoc, Renderer::Stats& stats) {
+    CasterCache& c = _casterCache;
+    std::vector<CasterCache::Entry> entries;
+    for (const Item* it : still) entries.push_back({it->mesh, it->mesh->uploads, it->model});
+    auto same = [](const CasterCache::Entry& a, const CasterCache::Entry& b) {
+        return a.mesh == b.mesh && a.uploads == b.uploads &&
+               std::equal(a.model.m, a.model.m + 16, b.model.m);
+    };
+    bool fits = c.valid && c.size == _shadowSize && c.texel == box.texel &&
+                c.lightDir.x == _lightDir.x && c.lightDir.y == _lightDir.y &&
+                c.lightDir.z == _lightDir.z && box.left >= c.left && box.bottom >= c.bottom &&
+                box.left + box.width <= c.left + c.width &&
+                box.bottom + box.height <= c.bottom + c.height && box.zn >= c.zn &&
+                box.zNeed <= c.zf && entries.size() == c.entries.size() &&
+                std::equal(entries.begin(), entries.end(), c.entries.begin(), same);
+    if (!fits) {
+        // Room to move in every direction; without it the cache would be redrawn every frame.
+        int marginX = (_shadowSize - box.width) / 2, marginY = (_shadowSize - box.height) / 2;
+        if (std::min(marginX, marginY) < kStillCasterMargin) {
+            c.valid = false;
+            return false;
+        }
+        if (!_casterFbo) {
+            glGenFramebuffers(1, &_casterFbo);
+            glGenTextures(1, &_casterTex);
+        }
+        if (c.size != _shadowSize) {
+            glBindTexture(GL_TEXTURE_2D, _casterTex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, _shadowSize, _shadowSize, 0,
+                         GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, _casterFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _casterTex,
+                                   0);
+            GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
+            glReadBuffer(GL_NONE);
+            c.size = _shadowSize;
+        }
+        // A tenth more depth range either side, so the box may rise and fall a little too.
+        float pad = (box.zf - box.zn) * 0.1f;
+        ShadowBox wide = box;
+        wide.left = box.left - marginX;
+        wide.bottom = box.bottom - marginY;
+        wide.width = box.width + 2 * marginX;
+        wide.height = box.height + 2 * marginY;
+        wide.SetDepthRange(box.zn - pad, box.zf + pad, _shadowSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, _casterFbo);
+        glViewport(0, 0, wide.width, wide.height);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUniformMatrix4fv(glGetUniformLocation(_errorProgram, "uViewProj"), 1, GL_FALSE,
+                           wide.renderVP.m);
+        Plane planes[6];
+        FrustumPlanes(wide.renderVP, planes);
+        for (const Item* it : still) {
+            glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it->model.m);
+            DrawMesh(*it->mesh, it->model, planes, false, stats, PartSelect{}, true);
+        }
+        c.valid = true;
+        c.left = wide.left;
+        c.bottom = wide.bottom;
+        c.width = wide.width;
+        c.height = wide.height;
+        c.texel = box.texel;
+        c.zn = wide.zn;
+        c.zf = wide.zf;
+        c.lightDir = _lightDir;
+        c.entries = std::move(entries);
+        stats.stillCasterDraws = 1;
+    }
+    // The box's depths must mean what the cache's do.
+    box.SetDepthRange(c.zn, c.zf, _shadowSize);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _casterFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _shadowFbo);
+    int sx = box.left - c.left, sy = box.bottom - c.bottom;
+    glBlitFramebuffer(sx, sy, sx + box.width, sy + box.height, 0, 0, box.width, box.height,
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    glViewport(0, 0, box.width, box.height);
+    return true;
 }
 
 int GlRenderer::PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const {
@@ -940,16 +1039,19 @@ GlRenderer::GpuMesh* GlRenderer::ShadowCasterMesh(const Item& it, float texel) {
     return m ? m : it.mesh;
 }
 
-void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6],
-                          bool fogCull, Renderer::Stats& stats, PartSelect select,
-                          bool shadowPass) {
-    glBindVertexArray(mesh.vao);
+int GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6],
+                         bool fogCull, Renderer::Stats& stats, PartSelect select, bool shadowPass,
+                         bool countOnly) {
     if (mesh.chunks.empty()) {
+        if (countOnly) return mesh.indexCount / 3;
+        glBindVertexArray(mesh.vao);
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
         ++stats.drawCalls;
         stats.triangles += mesh.indexCount / 3;
-        return;
+        return mesh.indexCount / 3;
     }
+    if (!countOnly) glBindVertexArray(mesh.vao);
+    int drawn = 0;
     float scale = MaxScale(model);
     float fogEnd = RenderSettings::fogEndDistance;
     // Parts whose every face is seen from behind would be culled by GL after all their
@@ -971,6 +1073,11 @@ void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane pl
     uint16_t runMin = 0, runMax = 0;
     auto flush = [&] {
         if (!runCount) return;
+        drawn += static_cast<int>(runCount / 3);
+        if (countOnly) {
+            runCount = 0;
+            return;
+        }
         glDrawRangeElements(GL_TRIANGLES, runMin, runMax, static_cast<GLsizei>(runCount),
                             GL_UNSIGNED_SHORT,
                             reinterpret_cast<void*>(static_cast<uintptr_t>(runFirst) * 2));
@@ -1003,6 +1110,7 @@ void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane pl
         }
     }
     flush();
+    return drawn;
 }
 
 void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
@@ -1033,9 +1141,6 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         if (shadows) {
             ShadowBox box = FitShadowBox(*cam, lightDir, preset.shadowDistance);
             float texel = box.texel;
-            lightVP = box.renderVP;
-            shadowVP = box.sampleVP;
-            shadowMax = box.uvMax;
             glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
             glViewport(0, 0, box.width, box.height);
             // Only the part in use is cleared; one texel more so filtering at its edge reads
@@ -1049,9 +1154,30 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 2.0f);
             glUseProgram(_errorProgram);
+            int modelLoc = glGetUniformLocation(_errorProgram, "uModel");
+            // Long meshes (the road) stay put: their depth comes from the cache.
+            std::vector<const Item*> still;
+            if (owner.cacheStillShadows)
+                for (const Item& it : _opaque)
+                    if (it.castShadows && !it.mesh->chunks.empty()) still.push_back(&it);
+            // The copy costs per texel, drawing per triangle: the cache pays only for dense
+            // casters in a small box.
+            if (!still.empty()) {
+                Plane bp[6];
+                FrustumPlanes(box.renderVP, bp);
+                long triangles = 0;
+                for (const Item* it : still)
+                    triangles +=
+                        DrawMesh(*it->mesh, it->model, bp, false, stats, PartSelect{}, true, true);
+                if (triangles * kTexelsPerStillTriangle < static_cast<long>(box.width) * box.height)
+                    still.clear();
+            }
+            bool cached = !still.empty() && DrawStillCasters(box, still, modelLoc, stats);
+            lightVP = box.renderVP;
+            shadowVP = box.sampleVP;
+            shadowMax = box.uvMax;
             glUniformMatrix4fv(glGetUniformLocation(_errorProgram, "uViewProj"), 1, GL_FALSE,
                                lightVP.m);
-            int modelLoc = glGetUniformLocation(_errorProgram, "uModel");
             Plane lp[6];
             FrustumPlanes(lightVP, lp);
             // Casters by the mesh they cast with: a ball a few texels wide in the shadow map
@@ -1060,7 +1186,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             std::vector<GpuMesh*> casterMeshes;
             std::map<GpuMesh*, size_t> casterIndex;
             for (const Item& it : _opaque) {
-                if (!it.castShadows) continue;
+                if (!it.castShadows || (cached && !it.mesh->chunks.empty())) continue;
                 Vec3 wc = it.model.MultiplyPoint3x4(it.mesh->center);
                 if (!SphereVisible(lp, wc, it.mesh->radius * MaxScale(it.model))) continue;
                 GpuMesh* m = ShadowCasterMesh(it, texel);
@@ -1094,7 +1220,6 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
             std::copy(lp, lp + 6, _lightPlanes);
-
         }
         // The fog factor is exactly 1 nearer than both its start and its end.
         _fogFrom = std::min(RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
@@ -1322,6 +1447,7 @@ void GlRenderer::Purge() {
             glDeleteBuffers(1, &it->second.vbo);
             glDeleteBuffers(1, &it->second.ibo);
             it = _meshes.erase(it);
+            _casterCache.valid = false;  // its entries may name the freed mesh
         } else {
             ++it;
         }

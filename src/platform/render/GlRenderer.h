@@ -40,6 +40,7 @@ public:
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
         uint32_t version = 0;
+        uint32_t uploads = 0;  // counts every upload, a new mesh at an old address included
         bool broken = false;
         Vec3 center{};
         float radius = 0;
@@ -67,15 +68,22 @@ private:
     };
     int PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const;
     // Draws the mesh, or of a chunked mesh the chunks inside planes (and the fog when asked)
-    // that the selection takes.
-    void DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
-                  Renderer::Stats& stats, PartSelect select, bool shadowPass = false);
+    // that the selection takes; returns the triangles (only counted with countOnly).
+    int DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
+                 Renderer::Stats& stats, PartSelect select, bool shadowPass = false,
+                 bool countOnly = false);
     // The light's view of the shadow map: drawn into its lower-left width x height texels.
     struct ShadowBox {
         Mat4 renderVP, sampleVP;
         Vec2 uvMax{1, 1};
         int width = 1, height = 1;
         float texel = 1;
+        // Lower-left corner in whole texels of the light's view, and the depth range: zn to
+        // zf, of which casters and view need up to zNeed.
+        int left = 0, bottom = 0;
+        float zn = 0, zf = 1, zNeed = 1;
+        Mat4 view;
+        void SetDepthRange(float nearZ, float farZ, int mapSize);
     };
     ShadowBox FitShadowBox(const Camera& cam, Vec3 lightDir, float shadowDistance) const;
     // The mesh the item casts its shadow with, given the world size of a shadow-map texel.
@@ -133,6 +141,25 @@ private:
     unsigned _fsVao = 0;
     unsigned _shadowFbo = 0, _shadowTex = 0;
     int _shadowSize = 0;
+    // The depth of casters that stay put (long meshes: the road), drawn once over a region
+    // wider than the shadow box and copied into the shadow map while the box stays inside it.
+    struct CasterCache {
+        bool valid = false;
+        int size = 0, left = 0, bottom = 0, width = 0, height = 0;
+        float texel = 0, zn = 0, zf = 0;
+        Vec3 lightDir{};
+        struct Entry {
+            const GpuMesh* mesh;
+            uint32_t uploads;
+            Mat4 model;
+        };
+        std::vector<Entry> entries;
+    } _casterCache;
+    unsigned _casterFbo = 0, _casterTex = 0;
+    // Draws the still casters into the cache (when it no longer covers the box) and copies
+    // them into the shadow map; false when the box is too wide to leave the cache any margin.
+    bool DrawStillCasters(ShadowBox& box, const std::vector<const Item*>& still, int modelLoc,
+                          Renderer::Stats& stats);
     unsigned _msFbo = 0, _msColor = 0, _msDepth = 0;
     unsigned _sceneFbo = 0, _sceneTex = 0, _sceneDepth = 0;
     int _targetW = 0, _targetH = 0, _targetSamples = 0;

@@ -35,8 +35,9 @@ public:
     struct Stats {
         int drawCalls = 0;
         int triangles = 0;
-        int culled = 0;    // objects skipped by the frustum or the fog
-        int lodDraws = 0;  // objects drawn with a coarser mesh
+        int culled = 0;            // objects skipped by the frustum or the fog
+        int lodDraws = 0;          // objects drawn with a coarser mesh
+        int stillCasterDraws = 0;  // 1 when the shadows of still casters were drawn afresh
     };
 
     ~Renderer();
@@ -74,6 +75,8 @@ public:
     float minTextPixels = 3.0f;
     // The opaque pass is flushed after about this many triangles (0: only at the end).
     int flushTriangles = 3000;
+    // Shadows of long meshes (the road) are drawn once and reused while the view moves.
+    bool cacheStillShadows = true;
 
 private:
     Renderer() = default;

@@ -307,6 +307,55 @@ TEST_F(RenderScene, LongReceiverIsShadowedNearAndEquallyLitPastTheShadowBox) {
     }
 }
 
+// Share of pixels where some channel differs by more than a few steps.
+double Differing(const testing_gl::Frame& a, const testing_gl::Frame& b) {
+    if (a.px.size() != b.px.size() || a.px.empty()) return 1;
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < a.px.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(a.px[i + k] - b.px[i + k]) > 6) {
+                ++n;
+                break;
+            }
+    return static_cast<double>(n) / (a.px.size() / 4);
+}
+
+TEST_F(RenderScene, StillCastersShadowIsReusedWhileItFitsAndRedrawnWhenItMoves) {
+    // A long strip over a floor casts its shadow; the cached shadow must look like one drawn
+    // afresh after the camera moves a little (no redraw) and after the strip moves (redraw).
+    RenderSettings::ambientLight = {0.3f, 0.3f, 0.3f, 1};
+    AddMesh("Floor", Meshes::Plane(), {1, 1, 1, 1}, {0, 0, 0}, {4, 1, 4});
+    auto* strip = AddMesh("Strip", LongStrip(1.0f), {1, 0, 0, 1}, {3, 1, 0});
+    Renderer* r = GlTestContext::Get().renderer();
+    auto fresh = [&](const std::string& name) {
+        r->cacheStillShadows = false;
+        auto f = Draw(name);
+        r->cacheStillShadows = true;
+        return f;
+    };
+    auto cached = [&](const std::string& name, int expectDraws) {
+        auto f = Draw(name);
+        EXPECT_EQ(r->stats().stillCasterDraws, expectDraws) << name;
+        return f;
+    };
+    auto first = cached("still_first", 1);
+    auto reference = fresh("still_first_fresh");
+    EXPECT_LT(Differing(first, reference), 0.002);
+    Vec2 under = At({2.2f, 0, -3}), open = At({0, 0, -3});
+    Color u = reference.Mean(under.x - 0.01f, under.y - 0.005f, under.x + 0.01f, under.y + 0.005f);
+    Color o = reference.Mean(open.x - 0.01f, open.y - 0.005f, open.x + 0.01f, open.y + 0.005f);
+    EXPECT_LT(u.z, o.z * 0.7f) << "the strip shadows the floor";
+
+    camera->transform().SetPosition({0.3f, 6, -7.5f});
+    auto moved = cached("still_camera_moved", 0);
+    EXPECT_LT(Differing(moved, fresh("still_camera_moved_fresh")), 0.002);
+
+    strip->transform().SetPosition({1.5f, 1, 0});
+    auto shifted = cached("still_strip_moved", 1);
+    EXPECT_LT(Differing(shifted, fresh("still_strip_moved_fresh")), 0.002);
+    EXPECT_GT(Differing(shifted, moved), 0.01);
+}
+
 TEST_F(RenderScene, LongSlabSkipsFacesSeenFromBehindAndDrawsTheOthers) {
     // A closed slab of 4,800 triangles: from above its bottom (and a side) need no drawing,
     // from below the bottom must still show.
