@@ -240,8 +240,7 @@ int main() {
         tuned.stillDraws, gFrames);
     std::printf(
         "  naive        : median %.2f ms  p95 %.2f ms  cpu %.2f ms  submit %.2f ms  %d triangles  "
-        "%d "
-        "draw calls\n",
+        "%d draw calls\n",
         naive.median, naive.p95, naive.cpu, naive.submit, naive.triangles, naive.drawCalls);
     std::printf("  speed-up     : %.2fx (goal: median <= 8 ms, p95 <= 12 ms: %s)\n",
                 naive.median / tuned.median,

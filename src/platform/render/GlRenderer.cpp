@@ -602,6 +602,28 @@ unsigned GlRenderer::TextureFor(Texture& tex) {
     return g.id;
 }
 
+void GlRenderer::DepthTarget(unsigned fbo, unsigned tex, int size, bool sampled) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    // 16 bits resolve depth far finer than the shadow bias, at half the memory of 24
+    // (stored as 32): 8 MB less for a 2048 map.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    GLint filter = sampled ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    if (sampled) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+}
+
 void GlRenderer::EnsureTargets(int w, int h) {
     const RenderPreset& preset = QualitySettings::activePreset();
     int samples = preset.msaaSamples;
@@ -611,22 +633,7 @@ void GlRenderer::EnsureTargets(int w, int h) {
     int shadow = preset.shadowMapSize > 0 ? preset.shadowMapSize : 1;
     if (shadow != _shadowSize) {
         _shadowSize = shadow;
-        glBindTexture(GL_TEXTURE_2D, _shadowTex);
-        // 16 bits resolve depth far finer than the shadow bias, at half the memory of 24
-        // (stored as 32): 8 MB less for a 2048 map.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadow, shadow, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_SHORT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTex, 0);
-        GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
+        DepthTarget(_shadowFbo, _shadowTex, shadow, true);
     }
     if (w == _targetW && h == _targetH && samples == _targetSamples) return;
     _targetW = w;
@@ -744,8 +751,7 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                     it.radius = wr;
                     it.allowLod = mr->allowLod && owner.lodPixels1 > 0 &&
                                   mf->mesh->TriangleCount() >= static_cast<size_t>(kLodTriangles);
-                    if (mr->allowLod && owner.lodPixels1 > 0 &&
-                        mf->mesh->TriangleCount() >= static_cast<size_t>(kLodTriangles)) {
+                    if (it.allowLod) {
                         float px = wr / std::max(it.distance, 0.001f) * pxPerUnitAt1;
                         if (px < owner.lodPixels2) {
                             if (!g->lod2) g->lod2 = Meshes::Simplified(*mf->mesh, 3);
@@ -920,12 +926,12 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
         return a.mesh == b.mesh && a.uploads == b.uploads &&
                std::equal(a.model.m, a.model.m + 16, b.model.m);
     };
-    bool fits = c.valid && c.size == _shadowSize && c.texel == box.texel &&
-                c.lightDir.x == _lightDir.x && c.lightDir.y == _lightDir.y &&
-                c.lightDir.z == _lightDir.z && box.left >= c.left && box.bottom >= c.bottom &&
-                box.left + box.width <= c.left + c.width &&
-                box.bottom + box.height <= c.bottom + c.height && box.zn >= c.zn &&
-                box.zNeed <= c.zf && entries.size() == c.entries.size() &&
+    const ShadowBox& r = c.region;
+    bool fits = c.valid && c.size == _shadowSize && r.texel == box.texel &&
+                c.lightDir == _lightDir && box.left >= r.left && box.bottom >= r.bottom &&
+                box.left + box.width <= r.left + r.width &&
+                box.bottom + box.height <= r.bottom + r.height && box.zn >= r.zn &&
+                box.zNeed <= r.zf && entries.size() == c.entries.size() &&
                 std::equal(entries.begin(), entries.end(), c.entries.begin(), same);
     if (!fits) {
         // Room to move in every direction; without it the cache would be redrawn every frame.
@@ -939,17 +945,7 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
             glGenTextures(1, &_casterTex);
         }
         if (c.size != _shadowSize) {
-            glBindTexture(GL_TEXTURE_2D, _casterTex);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, _shadowSize, _shadowSize, 0,
-                         GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, _casterFbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _casterTex,
-                                   0);
-            GLenum none = GL_NONE;
-            glDrawBuffers(1, &none);
-            glReadBuffer(GL_NONE);
+            DepthTarget(_casterFbo, _casterTex, _shadowSize, false);
             c.size = _shadowSize;
         }
         // A tenth more depth range either side, so the box may rise and fall a little too.
@@ -972,22 +968,16 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
             DrawMesh(*it->mesh, it->model, planes, false, stats, PartSelect{}, true);
         }
         c.valid = true;
-        c.left = wide.left;
-        c.bottom = wide.bottom;
-        c.width = wide.width;
-        c.height = wide.height;
-        c.texel = box.texel;
-        c.zn = wide.zn;
-        c.zf = wide.zf;
+        c.region = wide;
         c.lightDir = _lightDir;
         c.entries = std::move(entries);
         stats.stillCasterDraws = 1;
     }
     // The box's depths must mean what the cache's do.
-    box.SetDepthRange(c.zn, c.zf, _shadowSize);
+    box.SetDepthRange(c.region.zn, c.region.zf, _shadowSize);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _casterFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _shadowFbo);
-    int sx = box.left - c.left, sy = box.bottom - c.bottom;
+    int sx = box.left - c.region.left, sy = box.bottom - c.region.bottom;
     glBlitFramebuffer(sx, sy, sx + box.width, sy + box.height, 0, 0, box.width, box.height,
                       GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
@@ -1182,40 +1172,26 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             FrustumPlanes(lightVP, lp);
             // Casters by the mesh they cast with: a ball a few texels wide in the shadow map
             // casts the same shadow from its coarse form, for a fraction of the triangles.
-            std::vector<Batch> casterBatches;
-            std::vector<GpuMesh*> casterMeshes;
-            std::map<GpuMesh*, size_t> casterIndex;
+            std::vector<const Item*> casters;
             for (const Item& it : _opaque) {
                 if (!it.castShadows || (cached && !it.mesh->chunks.empty())) continue;
                 Vec3 wc = it.model.MultiplyPoint3x4(it.mesh->center);
                 if (!SphereVisible(lp, wc, it.mesh->radius * MaxScale(it.model))) continue;
-                GpuMesh* m = ShadowCasterMesh(it, texel);
-                if (!m->chunks.empty()) {
-                    casterBatches.push_back({{&it}});
-                    casterMeshes.push_back(m);
-                    continue;
-                }
-                auto [pos, fresh] = casterIndex.try_emplace(m, casterBatches.size());
-                if (fresh) {
-                    casterBatches.push_back({});
-                    casterMeshes.push_back(m);
-                }
-                casterBatches[pos->second].items.push_back(&it);
+                casters.push_back(&it);
             }
-            for (size_t i = 0; i < casterBatches.size(); ++i) {
-                const Batch& b = casterBatches[i];
-                GpuMesh* m = casterMeshes[i];
+            auto casterMesh = [&](const Item& it) { return ShadowCasterMesh(it, texel); };
+            for (const Batch& b : MakeBatches(casters, false, casterMesh)) {
                 if (b.items.size() == 1 || !_depthInstancedProgram) {
                     for (const Item* it : b.items) {
                         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it->model.m);
-                        DrawMesh(*m, it->model, lp, false, stats, PartSelect{}, true);
+                        DrawMesh(*b.mesh, it->model, lp, false, stats, PartSelect{}, true);
                     }
                     continue;
                 }
                 glUseProgram(_depthInstancedProgram);
                 glUniformMatrix4fv(glGetUniformLocation(_depthInstancedProgram, "uViewProj"), 1,
                                    GL_FALSE, lightVP.m);
-                DrawInstanced(b, false, stats, m);
+                DrawInstanced(b, false, stats);
                 glUseProgram(_errorProgram);
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1375,28 +1351,28 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
     if (_frame % 120 == 0) Purge();
 }
 
-std::vector<GlRenderer::Batch> GlRenderer::MakeBatches(const std::vector<const Item*>& items,
-                                                       bool byMaterial) {
+std::vector<GlRenderer::Batch> GlRenderer::MakeBatches(
+    const std::vector<const Item*>& items, bool byMaterial,
+    const std::function<const GpuMesh*(const Item&)>& meshOf) {
     // Groups keep the order of their first item, so near groups still draw first.
     std::vector<Batch> out;
     std::map<std::tuple<const GpuMesh*, const Material*, int>, size_t> index;
     for (const Item* it : items) {
-        if (!it->mesh->chunks.empty()) {  // culled part by part, never instanced
-            out.push_back({{it}});
+        const GpuMesh* mesh = meshOf ? meshOf(*it) : it->mesh;
+        if (!mesh->chunks.empty()) {  // culled part by part, never instanced
+            out.push_back({mesh, {it}});
             continue;
         }
-        auto key = byMaterial
-                       ? std::make_tuple(it->mesh, it->material, it->shadowed + 2 * it->fogged)
-                       : std::make_tuple(it->mesh, nullptr, 0);
+        auto key = byMaterial ? std::make_tuple(mesh, it->material, it->shadowed + 2 * it->fogged)
+                              : std::make_tuple(mesh, nullptr, 0);
         auto [pos, fresh] = index.try_emplace(key, out.size());
-        if (fresh) out.push_back({});
+        if (fresh) out.push_back({mesh, {}});
         out[pos->second].items.push_back(it);
     }
     return out;
 }
 
-void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats,
-                               const GpuMesh* meshOverride) {
+void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats) {
     _instanceData.clear();
     for (const Item* it : b.items) {
         _instanceData.insert(_instanceData.end(), it->model.m, it->model.m + 16);
@@ -1404,7 +1380,7 @@ void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& st
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r) _instanceData.push_back(nm.at(r, c));
     }
-    const GpuMesh& mesh = meshOverride ? *meshOverride : *b.items[0]->mesh;
+    const GpuMesh& mesh = *b.mesh;
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, _instanceData.size() * sizeof(float), _instanceData.data(),

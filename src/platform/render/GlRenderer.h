@@ -1,6 +1,7 @@
 #pragma once
 // The OpenGL 3.3 core back end of Renderer. Only Renderer.cpp and tests use it.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,9 @@ private:
     unsigned TextureFor(const std::shared_ptr<Texture>& tex);
     unsigned TextureFor(Texture& tex);
     void EnsureTargets(int w, int h);
+    // A square 16-bit depth texture of size texels as the fbo's only attachment; sampled
+    // ones filter and compare (the shadow map), the others are copied from.
+    void DepthTarget(unsigned fbo, unsigned tex, int size, bool sampled);
     void DrawMeshItem(const Item& it, Renderer::Stats& stats);
     void FlushQuads(Renderer::Stats& stats);
     // Picks the program for the material and sets its colours and texture.
@@ -108,11 +112,14 @@ private:
     enum Variant { kTex = 1, kLit = 2, kShadow = 4, kFog = 8, kVColor = 16, kInstanced = 32 };
     // Opaque items of one mesh (and one material in the main pass): one instanced draw.
     struct Batch {
+        const GpuMesh* mesh = nullptr;  // what every item of the batch draws with
         std::vector<const Item*> items;
     };
-    std::vector<Batch> MakeBatches(const std::vector<const Item*>& items, bool byMaterial);
-    void DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats,
-                       const GpuMesh* meshOverride = nullptr);
+    // meshOf gives the mesh an item draws with (the shadow pass's coarser casters); by
+    // default its own.
+    std::vector<Batch> MakeBatches(const std::vector<const Item*>& items, bool byMaterial,
+                                   const std::function<const GpuMesh*(const Item&)>& meshOf = {});
+    void DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats);
     unsigned _depthInstancedProgram = 0, _instanceVbo = 0;
     std::vector<float> _instanceData;
     struct Program {
@@ -145,8 +152,8 @@ private:
     // wider than the shadow box and copied into the shadow map while the box stays inside it.
     struct CasterCache {
         bool valid = false;
-        int size = 0, left = 0, bottom = 0, width = 0, height = 0;
-        float texel = 0, zn = 0, zf = 0;
+        int size = 0;
+        ShadowBox region;  // the light's view it was drawn with
         Vec3 lightDir{};
         struct Entry {
             const GpuMesh* mesh;
