@@ -80,14 +80,14 @@ double ProcessCpuMs() {
 
 struct Result {
     double median, p95, cpu, submit;
-    int triangles, drawCalls, stillDraws;
+    int triangles, drawCalls, stillDraws, impostors;
 };
 
 int gFrames = 300;
 
 Result Run(Renderer& r, Scene& scene, Camera& cam) {
     std::vector<double> ms;
-    long tris = 0, draws = 0;
+    long tris = 0, draws = 0, impostors = 0;
     int stillDraws = 0;
     double submit = 0;
     double cpu0 = ProcessCpuMs();
@@ -105,6 +105,7 @@ Result Run(Renderer& r, Scene& scene, Camera& cam) {
         tris += r.stats().triangles;
         stillDraws += r.stats().stillCasterDraws;
         draws += r.stats().drawCalls;
+        impostors += r.stats().impostorDraws;
     }
     double cpu = (ProcessCpuMs() - cpu0) / gFrames;
     std::sort(ms.begin(), ms.end());
@@ -116,6 +117,7 @@ Result Run(Renderer& r, Scene& scene, Camera& cam) {
     res.triangles = static_cast<int>(tris / gFrames);
     res.drawCalls = static_cast<int>(draws / gFrames);
     res.stillDraws = stillDraws;
+    res.impostors = static_cast<int>(impostors / gFrames);
     return res;
 }
 
@@ -235,9 +237,9 @@ int main() {
     std::printf("level frame, 540x960, %d frames\n", gFrames);
     std::printf(
         "  culled + lod : median %.2f ms  p95 %.2f ms  cpu %.2f ms  submit %.2f ms  %d triangles  "
-        "%d draw calls  road shadow redrawn in %d of %d frames\n",
+        "%d draw calls  %d balls as impostors  road shadow redrawn in %d of %d frames\n",
         tuned.median, tuned.p95, tuned.cpu, tuned.submit, tuned.triangles, tuned.drawCalls,
-        tuned.stillDraws, gFrames);
+        tuned.impostors, tuned.stillDraws, gFrames);
     std::printf(
         "  naive        : median %.2f ms  p95 %.2f ms  cpu %.2f ms  submit %.2f ms  %d triangles  "
         "%d draw calls\n",

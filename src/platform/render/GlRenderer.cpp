@@ -8,6 +8,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/MemoryTrim.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -38,6 +39,9 @@ constexpr size_t kChunkTriangles = 256;
 // A caster whose radius covers fewer shadow-map texels than these casts from a coarser form.
 constexpr float kShadowLod2Texels = 12;
 constexpr float kShadowLod1Texels = 40;
+// A mesh whose vertices lie this close to one sphere (as a share of its radius), with normals
+// pointing out from its centre, may be drawn as a sphere impostor.
+constexpr float kSphereTolerance = 0.02f;
 // Texels the still-caster cache reaches past the shadow box on each side, at least.
 constexpr int kStillCasterMargin = 16;
 // Copying this many shadow-map texels costs software GL about as much as setting up one
@@ -55,11 +59,19 @@ uniform mat4 uModel;
 uniform mat4 uNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
-#ifdef INSTANCED
+#ifdef IMPOSTOR
+// A quad facing the eye that covers the sphere's outline; the pixel finds the sphere itself.
+layout(location = 8) in vec3 aCenter;
+layout(location = 9) in vec3 aRadius;
+uniform vec3 uEye;
+uniform vec3 uCamUp;
+out vec3 vWorld;
+flat out vec4 vSphere;
+#elif defined(INSTANCED)
 layout(location = 4) in mat4 aModel;
 layout(location = 8) in mat3 aNormalMat;
 #endif
-#ifdef LIT
+#if defined(LIT) && !defined(IMPOSTOR)
 out vec3 vNormal;
 #endif
 #ifdef TEX
@@ -67,22 +79,36 @@ out vec2 vUv;
 #endif
 #ifdef FOG
 uniform vec2 uFog;
+#ifndef IMPOSTOR
 uniform vec3 uEye;
+#endif
 out float vFog;
 #endif
-#ifdef SHADOW
+#if defined(SHADOW) && !defined(IMPOSTOR)
 out vec3 vShadow;
 #endif
 #ifdef VCOLOR
 out vec4 vColor;
 #endif
 void main() {
-#ifdef INSTANCED
+#ifdef IMPOSTOR
+    float r = aRadius.x;
+    vec3 toEye = uEye - aCenter;
+    float d = max(length(toEye), r * 1.01);
+    vec3 f = toEye / d;
+    vec3 right = normalize(cross(uCamUp, f));
+    vec3 up = cross(f, right);
+    // The cone from the eye touching the sphere meets the quad's plane in this radius.
+    float outline = r * d / sqrt(d * d - r * r);
+    vec4 w = vec4(aCenter + (right * aPos.x + up * aPos.y) * outline, 1.0);
+    vWorld = w.xyz;
+    vSphere = vec4(aCenter, r);
+#elif defined(INSTANCED)
     vec4 w = aModel * vec4(aPos, 1.0);
 #else
     vec4 w = uModel * vec4(aPos, 1.0);
 #endif
-#ifdef LIT
+#if defined(LIT) && !defined(IMPOSTOR)
 #ifdef INSTANCED
     vNormal = aNormalMat * aNormal;
 #else
@@ -92,7 +118,7 @@ void main() {
 #ifdef TEX
     vUv = aUv;
 #endif
-#ifdef SHADOW
+#if defined(SHADOW) && !defined(IMPOSTOR)
     // The light's projection is orthographic: no divide, and the texture-space offset is
     // affine, so it is exact per vertex.
     vShadow = (uLightVP * w).xyz * 0.5 + 0.5;
@@ -110,7 +136,13 @@ void main() {
 )";
 
 const char* kMainFs = R"(
-#ifdef LIT
+#ifdef IMPOSTOR
+in vec3 vWorld;
+flat in vec4 vSphere;
+uniform vec3 uEye;
+uniform mat4 uLightVP;
+uniform mat4 uViewProj;
+#elif defined(LIT)
 in vec3 vNormal;
 #endif
 #ifdef TEX
@@ -119,7 +151,7 @@ in vec2 vUv;
 #ifdef FOG
 in float vFog;
 #endif
-#ifdef SHADOW
+#if defined(SHADOW) && !defined(IMPOSTOR)
 in vec3 vShadow;
 #endif
 #ifdef VCOLOR
@@ -137,6 +169,18 @@ uniform vec2 uShadowMax;
 uniform vec4 uFogColor;
 out vec4 fragColor;
 void main() {
+#ifdef IMPOSTOR
+    // Where the eye's ray through this pixel meets the sphere; past its outline, nothing.
+    vec3 ray = normalize(vWorld - uEye);
+    vec3 oc = uEye - vSphere.xyz;
+    float b = dot(oc, ray);
+    float h = b * b - dot(oc, oc) + vSphere.w * vSphere.w;
+    if (h < 0.0) discard;
+    vec3 hit = uEye + ray * (-b - sqrt(h));
+    // The sphere's own depth, so it meets the road and walls where the mesh would.
+    vec4 clip = uViewProj * vec4(hit, 1.0);
+    gl_FragDepth = clip.z / clip.w * 0.5 + 0.5;
+#endif
     vec4 c = uColor;
 #ifdef TEX
     c *= texture(uTex, vUv);
@@ -146,11 +190,19 @@ void main() {
 #endif
     vec3 rgb = c.rgb;
 #ifdef LIT
+#ifdef IMPOSTOR
+    vec3 n = (hit - vSphere.xyz) / vSphere.w;
+#else
     vec3 n = normalize(vNormal);
+#endif
     float nd = max(dot(n, -uLightDir), 0.0);
     float lightAmount = 1.0;
 #ifdef SHADOW
+#ifdef IMPOSTOR
+    vec3 p = (uLightVP * vec4(hit, 1.0)).xyz * 0.5 + 0.5;
+#else
     vec3 p = vShadow;
+#endif
     // Facing away from the light (nd == 0) the shadow term is multiplied away anyway.
     if (p.x > 0.0 && p.x < uShadowMax.x && p.y > 0.0 && p.y < uShadowMax.y && p.z < 1.0) {
         float bias = max(0.003 * (1.0 - nd), 0.0008);
@@ -173,7 +225,20 @@ const char* kDepthVs = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
-#ifdef INSTANCED
+#ifdef IMPOSTOR
+// Seen from the light (an orthographic view), a sphere's shadow is a disc of its radius.
+layout(location = 8) in vec3 aCenter;
+layout(location = 9) in vec3 aRadius;
+uniform vec3 uLightDir;
+out vec2 vQuad;
+void main() {
+    vec3 f = -uLightDir;
+    vec3 right = normalize(cross(abs(f.y) > 0.99 ? vec3(0.0, 0.0, 1.0) : vec3(0.0, 1.0, 0.0), f));
+    vec3 up = cross(f, right);
+    vQuad = aPos.xy;
+    gl_Position = uViewProj * vec4(aCenter + (right * aPos.x + up * aPos.y) * aRadius.x, 1.0);
+}
+#elif defined(INSTANCED)
 layout(location = 4) in mat4 aModel;
 void main() { gl_Position = uViewProj * aModel * vec4(aPos, 1.0); }
 #else
@@ -187,6 +252,15 @@ constexpr int kInstanceFloats = 16 + 9;
 const char* kDepthFs = R"(
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
+)";
+
+const char* kDiscFs = R"(
+in vec2 vQuad;
+out vec4 fragColor;
+void main() {
+    if (dot(vQuad, vQuad) > 1.0) discard;
+    fragColor = vec4(1.0);
+}
 )";
 
 const char* kErrorFs = R"(
@@ -283,6 +357,30 @@ void PushQuad(std::vector<float>& v, const Vec3 corners[4], Vec2 uvMin, Vec2 uvM
     PushVertex(v, corners[3], {uvMin.x, uvMax.y}, c);
 }
 
+// The radius of the sphere about center that every vertex lies on, its normals pointing out
+// from it; 0 for any other shape.
+float SphereRadius(const MeshData& m, const std::vector<Vec3>& normals, Vec3 center) {
+    if (m.positions.size() < 12) return 0;
+    float lo = 1e30f, hi = 0;
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        Vec3 d = m.positions[i] - center;
+        float r = Length(d);
+        if (r <= 0 || Dot(d, normals[i]) < (1 - kSphereTolerance) * r * Length(normals[i]))
+            return 0;
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    return hi - lo <= kSphereTolerance * hi ? hi : 0;
+}
+
+// The largest over the smallest scale of the matrix's axes.
+float ScaleSpread(const Mat4& m) {
+    float a = Length(m.MultiplyVector({1, 0, 0})), b = Length(m.MultiplyVector({0, 1, 0})),
+          c = Length(m.MultiplyVector({0, 0, 1}));
+    float lo = std::min({a, b, c});
+    return lo > 0 ? std::max({a, b, c}) / lo : 1e30f;
+}
+
 }  // namespace
 
 struct GlRenderer::Item {
@@ -297,6 +395,10 @@ struct GlRenderer::Item {
     // Reaches past the fog's start: nearer than that the fog leaves every pixel as it is.
     bool fogged = true;
     int lodLevel = 0;  // 0 the mesh itself, 1 and 2 its coarser forms
+    // Above 0 when it may be drawn as a sphere impostor (mesh is then the impostor's quad
+    // where it is): a sphere with a plain opaque material, evenly scaled.
+    float sphereRadius = 0;
+    Vec3 sphereCenter{};
     Mat4 model;
     const Material* material = nullptr;
     std::shared_ptr<Material> materialHold;
@@ -319,12 +421,15 @@ GlRenderer::~GlRenderer() {
     for (auto& [bits, prog] : _variants)
         if (prog.id && prog.id != _errorProgram) glDeleteProgram(prog.id);
     glDeleteBuffers(1, &_instanceVbo);
-    unsigned progs[] = {_postProgram, _errorProgram, _depthInstancedProgram};
+    unsigned progs[] = {_postProgram, _errorProgram, _depthInstancedProgram, _depthDiscProgram};
     for (unsigned p : progs)
         if (p) glDeleteProgram(p);
     glDeleteVertexArrays(1, &_quadVao);
     glDeleteBuffers(1, &_quadVbo);
     glDeleteVertexArrays(1, &_fsVao);
+    glDeleteVertexArrays(1, &_impostor.vao);
+    glDeleteBuffers(1, &_impostor.vbo);
+    glDeleteBuffers(1, &_impostor.ibo);
     glDeleteFramebuffers(1, &_shadowFbo);
     glDeleteTextures(1, &_shadowTex);
     glDeleteFramebuffers(1, &_casterFbo);
@@ -372,6 +477,8 @@ bool GlRenderer::Init() {
     if (depth) glDeleteProgram(depth);  // the error program serves the depth pass too
     _depthInstancedProgram =
         CompileProgram(std::string("#define INSTANCED\n") + kDepthVs, kErrorFs, "Depth instanced");
+    _depthDiscProgram =
+        CompileProgram(std::string("#define IMPOSTOR\n") + kDepthVs, kDiscFs, "Depth disc");
     glGenBuffers(1, &_instanceVbo);
     if (!_errorProgram || !_postProgram) return false;
     // The fullest set: when it does not build, everything draws magenta rather than nothing.
@@ -407,6 +514,22 @@ bool GlRenderer::Init() {
     glBindVertexArray(0);
     glDeleteBuffers(1, &ibo);  // kept alive by the VAO
 
+    // The impostors' quad: corners at -1 and 1, counter-clockwise seen from the eye.
+    const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint16_t quad[] = {0, 1, 2, 0, 2, 3};
+    glGenVertexArrays(1, &_impostor.vao);
+    glGenBuffers(1, &_impostor.vbo);
+    glGenBuffers(1, &_impostor.ibo);
+    glBindVertexArray(_impostor.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _impostor.vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _impostor.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    _impostor.indexCount = 6;
+
     glGenFramebuffers(1, &_shadowFbo);
     glGenTextures(1, &_shadowTex);
     GLint depthBits = 0;
@@ -433,12 +556,14 @@ GlRenderer::Program& GlRenderer::UseVariant(int bits) {
         p.id = _errorProgram;
     } else if (fresh) {
         std::string defines;
-        const char* names[] = {"TEX", "LIT", "SHADOW", "FOG", "VCOLOR", "INSTANCED"};
-        for (int i = 0; i < 6; ++i)
+        const char* names[] = {"TEX", "LIT", "SHADOW", "FOG", "VCOLOR", "INSTANCED", "IMPOSTOR"};
+        for (int i = 0; i < 7; ++i)
             if (bits & (1 << i)) defines += std::string("#define ") + names[i] + "\n";
         p.id = CompileProgram(defines + kMainVs, defines + kMainFs,
                               "Standard " + std::to_string(bits));
         if (!p.id) p.id = _errorProgram;
+        // The driver's compiler leaves its working memory with the allocator.
+        MemoryTrim::Request();
     }
     if (_current != &p) {
         glUseProgram(p.id);
@@ -449,6 +574,7 @@ GlRenderer::Program& GlRenderer::UseVariant(int bits) {
         glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, _pass.viewProj.m);
         glUniformMatrix4fv(U("uLightVP"), 1, GL_FALSE, _pass.lightVP.m);
         glUniform3f(U("uEye"), _pass.eye.x, _pass.eye.y, _pass.eye.z);
+        glUniform3f(U("uCamUp"), _pass.camUp.x, _pass.camUp.y, _pass.camUp.z);
         glUniform3f(U("uLightDir"), _pass.lightDir.x, _pass.lightDir.y, _pass.lightDir.z);
         glUniform3f(U("uLightColor"), _pass.lightColor.x, _pass.lightColor.y, _pass.lightColor.z);
         glUniform3f(U("uAmbient"), _pass.ambient.x, _pass.ambient.y, _pass.ambient.z);
@@ -542,9 +668,11 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<MeshData>& mesh) 
     glBindVertexArray(0);
     g.indexCount = static_cast<int>(indices->size());
     Vec3 lo, hi;
+    g.sphereRadius = 0;
     if (m.Bounds(lo, hi)) {
         g.center = (lo + hi) * 0.5f;
         g.radius = Length(hi - lo) * 0.5f;
+        g.sphereRadius = SphereRadius(m, *normals, g.center);
     }
     return &g;
 }
@@ -751,9 +879,22 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                     it.radius = wr;
                     it.allowLod = mr->allowLod && owner.lodPixels1 > 0 &&
                                   mf->mesh->TriangleCount() >= static_cast<size_t>(kLodTriangles);
+                    it.materialHold = mr->material() ? mr->material() : error;
+                    it.material = it.materialHold.get();
+                    if (it.allowLod && g->sphereRadius > 0 && !_fallback &&
+                        !it.material->mainTexture && !it.material->transparent &&
+                        ScaleSpread(it.model) < 1 + kSphereTolerance) {
+                        it.sphereRadius = g->sphereRadius * MaxScale(it.model);
+                        it.sphereCenter = wc;
+                    }
                     if (it.allowLod) {
                         float px = wr / std::max(it.distance, 0.001f) * pxPerUnitAt1;
-                        if (px < owner.lodPixels2) {
+                        if (px < owner.lodPixels1 && it.sphereRadius > 0) {
+                            // Every pixel of the outline exact, for two triangles.
+                            it.mesh = &_impostor;
+                            ++stats.lodDraws;
+                            ++stats.impostorDraws;
+                        } else if (px < owner.lodPixels2) {
                             if (!g->lod2) g->lod2 = Meshes::Simplified(*mf->mesh, 3);
                             auto lod = g->lod2;
                             if (GpuMesh* l = MeshFor(lod))
@@ -767,8 +908,6 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                             g = it.full = &_meshes[mf->mesh.get()];
                         }
                     }
-                    it.materialHold = mr->material() ? mr->material() : error;
-                    it.material = it.materialHold.get();
                     it.castShadows = mr->castShadows;
                     it.receiveShadows = mr->receiveShadows;
                     (it.material->transparent ? _transparent : _opaque).push_back(std::move(it));
@@ -929,8 +1068,8 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
     const ShadowBox& r = c.region;
     bool fits = c.valid && c.size == _shadowSize && r.texel == box.texel &&
                 c.lightDir == _lightDir && box.left >= r.left && box.bottom >= r.bottom &&
-                box.left + box.width <= r.left + r.width &&
-                box.bottom + box.height <= r.bottom + r.height && box.zn >= r.zn &&
+                box.left + box.width < r.left + r.width &&
+                box.bottom + box.height < r.bottom + r.height && box.zn >= r.zn &&
                 box.zNeed <= r.zf && entries.size() == c.entries.size() &&
                 std::equal(entries.begin(), entries.end(), c.entries.begin(), same);
     if (!fits) {
@@ -975,11 +1114,12 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
     }
     // The box's depths must mean what the cache's do.
     box.SetDepthRange(c.region.zn, c.region.zf, _shadowSize);
+    // The box and a texel more, as the clear would take: nothing of an older frame stays.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _casterFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _shadowFbo);
     int sx = box.left - c.region.left, sy = box.bottom - c.region.bottom;
-    glBlitFramebuffer(sx, sy, sx + box.width, sy + box.height, 0, 0, box.width, box.height,
-                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    int w = std::min(box.width + 1, _shadowSize), h = std::min(box.height + 1, _shadowSize);
+    glBlitFramebuffer(sx, sy, sx + w, sy + h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
     glViewport(0, 0, box.width, box.height);
     return true;
@@ -1018,8 +1158,10 @@ void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
 GlRenderer::GpuMesh* GlRenderer::ShadowCasterMesh(const Item& it, float texel) {
     if (!it.allowLod || !it.full || texel <= 0) return it.mesh;
     float texels = it.radius / texel;
+    if (it.sphereRadius > 0 && texels < kShadowLod1Texels) return &_impostor;
     int level = texels < kShadowLod2Texels ? 2 : (texels < kShadowLod1Texels ? 1 : 0);
-    if (level <= it.lodLevel) return it.mesh;
+    if (it.mesh != &_impostor && level <= it.lodLevel) return it.mesh;
+    if (level == 0) return it.full;
     auto src = it.full->source.lock();
     if (!src) return it.mesh;
     std::shared_ptr<MeshData>& lod = level == 2 ? it.full->lod2 : it.full->lod1;
@@ -1131,15 +1273,6 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         if (shadows) {
             ShadowBox box = FitShadowBox(*cam, lightDir, preset.shadowDistance);
             float texel = box.texel;
-            glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-            glViewport(0, 0, box.width, box.height);
-            // Only the part in use is cleared; one texel more so filtering at its edge reads
-            // full light rather than an older frame.
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(0, 0, std::min(box.width + 1, _shadowSize),
-                      std::min(box.height + 1, _shadowSize));
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
             glEnable(GL_CULL_FACE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 2.0f);
@@ -1162,7 +1295,20 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 if (triangles * kTexelsPerStillTriangle < static_cast<long>(box.width) * box.height)
                     still.clear();
             }
+            // The cache's copy fills the box; a clear before it would make the copy wait for
+            // the driver's threads.
             bool cached = !still.empty() && DrawStillCasters(box, still, modelLoc, stats);
+            if (!cached) {
+                glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+                glViewport(0, 0, box.width, box.height);
+                // Only the part in use is cleared; one texel more so filtering at its edge
+                // reads full light rather than an older frame.
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, 0, std::min(box.width + 1, _shadowSize),
+                          std::min(box.height + 1, _shadowSize));
+                glClear(GL_DEPTH_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
+            }
             lightVP = box.renderVP;
             shadowVP = box.sampleVP;
             shadowMax = box.uvMax;
@@ -1181,6 +1327,19 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             }
             auto casterMesh = [&](const Item& it) { return ShadowCasterMesh(it, texel); };
             for (const Batch& b : MakeBatches(casters, false, casterMesh)) {
+                if (b.mesh == &_impostor) {
+                    if (!_depthDiscProgram) continue;
+                    glUseProgram(_depthDiscProgram);
+                    glUniformMatrix4fv(glGetUniformLocation(_depthDiscProgram, "uViewProj"), 1,
+                                       GL_FALSE, lightVP.m);
+                    glUniform3f(glGetUniformLocation(_depthDiscProgram, "uLightDir"), lightDir.x,
+                                lightDir.y, lightDir.z);
+                    glDisable(GL_CULL_FACE);
+                    DrawInstanced(b, false, stats);
+                    glEnable(GL_CULL_FACE);
+                    glUseProgram(_errorProgram);
+                    continue;
+                }
                 if (b.items.size() == 1 || !_depthInstancedProgram) {
                     for (const Item* it : b.items) {
                         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it->model.m);
@@ -1208,6 +1367,12 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 if (it.mesh)
                     it.fogged =
                         RenderSettings::fog && Distance(it.center, _eye) + it.radius > _fogFrom;
+                // Impostors are few pixels each: one program for all of them costs less
+                // memory than the look-ups it would save.
+                if (it.mesh == &_impostor) {
+                    it.shadowed = shadows && it.receiveShadows && it.material->lit();
+                    it.fogged = RenderSettings::fog;
+                }
             }
 
         // Without post-processing, scaling or multisampling the scene goes straight to the
@@ -1226,6 +1391,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         pass.lightVP = shadowVP;
         pass.shadowMax = shadowMax;
         pass.eye = cam->transform().position();
+        pass.camUp = cam->transform().up();
         pass.lightDir = lightDir;
         Color lc = light ? light->color * light->intensity : Color{0, 0, 0, 1};
         pass.lightColor = lc.xyz();
@@ -1247,7 +1413,13 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         // pass in parts lets its threads fill the first while the next is set up.
         int sinceFlush = stats.triangles;
         for (const Batch& b : MakeBatches(opaque, true)) {
-            if (b.items.size() == 1 || _fallback) {  // the magenta program is not instanced
+            if (b.mesh == &_impostor) {
+                SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed,
+                                    kInstanced | kImpostor, b.items[0]->fogged);
+                glDisable(GL_CULL_FACE);
+                DrawInstanced(b, false, stats);
+                glEnable(GL_CULL_FACE);
+            } else if (b.items.size() == 1 || _fallback) {  // the magenta program is not instanced
                 for (const Item* it : b.items) DrawMeshItem(*it, stats);
             } else {
                 SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed, kInstanced,
@@ -1376,6 +1548,12 @@ void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& st
     _instanceData.clear();
     for (const Item* it : b.items) {
         _instanceData.insert(_instanceData.end(), it->model.m, it->model.m + 16);
+        if (b.mesh == &_impostor) {  // the centre and radius where the normal matrix goes
+            Vec3 c = it->sphereCenter;
+            float r = it->sphereRadius;
+            _instanceData.insert(_instanceData.end(), {c.x, c.y, c.z, r, 0, 0, 0, 0, 0});
+            continue;
+        }
         Mat4 nm = normals ? Inverse(it->model).Transposed() : Mat4::Identity();
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r) _instanceData.push_back(nm.at(r, c));

@@ -45,6 +45,7 @@ public:
         bool broken = false;
         Vec3 center{};
         float radius = 0;
+        float sphereRadius = 0;  // above 0: every vertex lies on this sphere about center
         std::weak_ptr<MeshData> source;
         std::shared_ptr<MeshData> lod1, lod2;
         unsigned frameUsed = 0;
@@ -109,7 +110,15 @@ private:
     bool _fogThisPass = false;
     bool _windowHasDepth = false;
     // Feature bits of the standard shader; each set in use is its own program.
-    enum Variant { kTex = 1, kLit = 2, kShadow = 4, kFog = 8, kVColor = 16, kInstanced = 32 };
+    enum Variant {
+        kTex = 1,
+        kLit = 2,
+        kShadow = 4,
+        kFog = 8,
+        kVColor = 16,
+        kInstanced = 32,
+        kImpostor = 64
+    };
     // Opaque items of one mesh (and one material in the main pass): one instanced draw.
     struct Batch {
         const GpuMesh* mesh = nullptr;  // what every item of the batch draws with
@@ -120,7 +129,9 @@ private:
     std::vector<Batch> MakeBatches(const std::vector<const Item*>& items, bool byMaterial,
                                    const std::function<const GpuMesh*(const Item&)>& meshOf = {});
     void DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats);
-    unsigned _depthInstancedProgram = 0, _instanceVbo = 0;
+    unsigned _depthInstancedProgram = 0, _depthDiscProgram = 0, _instanceVbo = 0;
+    // Spheres small on screen are drawn as this quad, facing the eye (or the light).
+    GpuMesh _impostor;
     std::vector<float> _instanceData;
     struct Program {
         unsigned id = 0;
@@ -130,7 +141,7 @@ private:
     // Uniforms shared by every draw of a pass, given to each program when it is first used.
     struct PassUniforms {
         Mat4 viewProj, lightVP;
-        Vec3 eye{}, lightDir{0, -1, 0}, lightColor{}, ambient{};
+        Vec3 eye{}, camUp{0, 1, 0}, lightDir{0, -1, 0}, lightColor{}, ambient{};
         float shadowStrength = 0;
         Vec2 shadowMax{1, 1};
         Color fogColor{};

@@ -37,6 +37,7 @@ public:
         int triangles = 0;
         int culled = 0;            // objects skipped by the frustum or the fog
         int lodDraws = 0;          // objects drawn with a coarser mesh
+        int impostorDraws = 0;     // of those, spheres drawn as a quad that finds the sphere
         int stillCasterDraws = 0;  // 1 when the shadows of still casters were drawn afresh
     };
 

@@ -356,6 +356,36 @@ TEST_F(RenderScene, StillCastersShadowIsReusedWhileItFitsAndRedrawnWhenItMoves) 
     EXPECT_GT(Differing(shifted, moved), 0.01);
 }
 
+TEST_F(RenderScene, SmallSpheresDrawAsImpostorsThatLookLikeTheirMesh) {
+    // Small on screen, a sphere is a quad that finds the sphere per pixel: its colours, its
+    // outline, where it sinks into the floor and its shadow must match the mesh drawn in full.
+    light->transform().SetRotation(LookRotation(Normalize(Vec3{0.4f, -1, 0.3f}), Vec3::Forward()));
+    AddMesh("Floor", Meshes::Plane(), {0.9f, 0.9f, 0.9f, 1}, {0, 0, 0}, {2, 1, 2});
+    auto sphere = Meshes::Sphere(24, 16);
+    AddMesh("Ball", sphere, {1, 0.2f, 0.1f, 1}, {-1.2f, 0.5f, 0});
+    AddMesh("Sunk", sphere, {0.1f, 0.8f, 0.2f, 1}, {1.2f, 0.1f, 0.5f});
+    AddMesh("Ellipsoid", sphere, {0.2f, 0.3f, 1, 1}, {0, 0.5f, 4}, {1.3f, 1, 1});
+    Renderer* r = GlTestContext::Get().renderer();
+    auto impostors = Draw("impostors");
+    EXPECT_EQ(r->stats().impostorDraws, 2) << "the stretched sphere stays a mesh";
+    EXPECT_EQ(r->stats().lodDraws, 3);
+    float lod1 = r->lodPixels1;
+    r->lodPixels1 = 0;
+    auto meshes = Draw("impostors_as_meshes");
+    r->lodPixels1 = lod1;
+    EXPECT_EQ(r->stats().impostorDraws, 0);
+    // Outline pixels may differ (the mesh is a polygon), little else.
+    EXPECT_LT(Differing(impostors, meshes), 0.006);
+    // The last point lies low on the sunk sphere's near side, in front of its centre's plane.
+    for (Vec3 p : {Vec3{-1.2f, 0.7f, -0.2f}, Vec3{1.2f, 0.4f, 0.2f}, Vec3{1.2f, 0.08f, 0.03f}}) {
+        Vec2 c = At(p);
+        Color a = impostors.Mean(c.x - 0.01f, c.y - 0.005f, c.x + 0.01f, c.y + 0.005f);
+        Color b = meshes.Mean(c.x - 0.01f, c.y - 0.005f, c.x + 0.01f, c.y + 0.005f);
+        EXPECT_NEAR(a.x, b.x, 0.03f) << p.x;
+        EXPECT_NEAR(a.y, b.y, 0.03f) << p.x;
+    }
+}
+
 TEST_F(RenderScene, LongSlabSkipsFacesSeenFromBehindAndDrawsTheOthers) {
     // A closed slab of 4,800 triangles: from above its bottom (and a side) need no drawing,
     // from below the bottom must still show.
