@@ -208,7 +208,8 @@ void main() {
         float bias = max(0.003 * (1.0 - nd), 0.0008);
         // One linear tap is already a 2x2 comparison: software GL pays for every tap on every
         // lit pixel, and a second one softened the edge by less than a texel.
-        float s = texture(uShadow, vec3(p.xy, p.z - bias));
+        // An explicit level spares the driver working out one per pixel (the map has one).
+        float s = textureLod(uShadow, vec3(p.xy, p.z - bias), 0.0);
         lightAmount = mix(1.0 - uShadowStrength, 1.0, s);
     }
 #endif
