@@ -230,6 +230,27 @@ MeshRenderer* RoadGenerator::GenerateMesh(
     return currentRenderer;
 }
 
+std::vector<RoadGenerator::RingSpan> RoadGenerator::RingSpans(const std::vector<bool>& isEnd,
+                                                              int division) {
+    std::vector<RingSpan> spans;
+    const int n = static_cast<int>(isEnd.size()), half = division / 2;
+    bool prevIsEnd = false;
+    for (int k = 0; k < n; ++k) {
+        const bool last = k == n - 1;
+        int begin;
+        if (prevIsEnd) {
+            if (isEnd[k]) continue;  // prevIsEnd stays set
+            begin = half;
+        } else {
+            begin = k == 0 ? half : 0;
+        }
+        const int end = (last || (!prevIsEnd && isEnd[k])) ? half + 1 : division;
+        spans.push_back({k, begin, end, k == 0 || prevIsEnd, !prevIsEnd && (isEnd[k] || last)});
+        prevIsEnd = isEnd[k];
+    }
+    return spans;
+}
+
 std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& meshName,
                                                           const std::vector<RoadPoint*>& points,
                                                           bool isSide, bool isLeftSide,
@@ -260,8 +281,6 @@ std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& mes
     int blockStart = 0;
     Vec3 prevPoint = points[0]->Position();
     float vOffset = 0;
-    bool prevIsEnd = false;
-    const int half = division / 2;
     const int n = static_cast<int>(points.size());
     // Every point adds at most division rings and at most one piece (two caps).
     const size_t expected = static_cast<size_t>(n) * (division + 1) * 8;
@@ -270,20 +289,14 @@ std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& mes
     tangents.reserve(expected);
     uvs.reserve(expected);
 
-    for (int k = 0; k < n; ++k) {
-        const RoadPoint& point = *points[k];
-        const bool last = k == n - 1;
-        int begin;
-        if (prevIsEnd) {
-            if (point.IsEnd()) continue;  // prevIsEnd stays set
-            blockStart = static_cast<int>(vertices.size());
-            begin = half;
-        } else {
-            begin = k == 0 ? half : 0;
-        }
-        const int end = (last || (!prevIsEnd && point.IsEnd())) ? half + 1 : division;
-        for (int i = begin; i < end; ++i) {
-            float t = (static_cast<float>(k) - 0.5f) +
+    std::vector<bool> isEnd;
+    isEnd.reserve(points.size());
+    for (const RoadPoint* p : points) isEnd.push_back(p->IsEnd());
+    for (const RingSpan& span : RingSpans(isEnd, division)) {
+        const RoadPoint& point = *points[span.point];
+        if (span.opensPiece) blockStart = static_cast<int>(vertices.size());
+        for (int i = span.begin; i < span.end; ++i) {
+            float t = (static_cast<float>(span.point) - 0.5f) +
                       static_cast<float>(i) / static_cast<float>(division);
             Vec3 r =
                 AddTubeVertices(vertices, normals, tangents, uvs, point, t, isSide, isLeftSide,
@@ -291,9 +304,8 @@ std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& mes
             vOffset += platform::Length(r - prevPoint) * vScale;
             prevPoint = r;
         }
-        if (!prevIsEnd && (point.IsEnd() || last))
+        if (span.closesPiece)
             blocks.push_back({blockStart, static_cast<int32_t>(vertices.size()) - blockStart});
-        prevIsEnd = point.IsEnd();
     }
 
     if (vertices.size() + blocks.size() * 8 > MeshData::kMaxVertices) {

@@ -65,6 +65,15 @@ public:
         int division, bool isSide, bool isLeftSide, float sideWidth, float thickness,
         platform::Vec3 offset, const std::shared_ptr<platform::PhysicsMaterial>& physicMaterial,
         float uScale, float vScale, platform::GameObject* parent);
+    // The rings a tube takes along its points, given which points end a piece of road:
+    // point `point` adds rings begin..end-1 (at t = point - 0.5 + i / division); a piece opens
+    // with the first span after an end point and is closed (capped) at an end point or the
+    // last point. Shared with the level generator, which counts vertices before any road exists.
+    struct RingSpan {
+        int point, begin, end;
+        bool opensPiece, closesPiece;
+    };
+    static std::vector<RingSpan> RingSpans(const std::vector<bool>& isEnd, int division);
     // Null with a logged error when the points have no curves or the tube would pass the
     // 16-bit index limit.
     static std::shared_ptr<platform::MeshData> GenerateQuadTube(

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "geometry/QuadraticBSpline3.h"
+#include "geometry/RoadGenerator.h"
 #include "levelgen/ContentAssets.h"
 #include "levelgen/Rng.h"
 
@@ -674,23 +675,13 @@ void Builder::CheckReachability() {
 }
 
 int Builder::FloorVertices() const {
-    int n = static_cast<int>(_points.size()), half = kDivision / 2, rings = 0, pieces = 0;
-    bool prevIsEnd = false;
-    for (int k = 0; k < n; ++k) {
-        bool isEnd = _points[k].isEnd, last = k == n - 1;
-        int start;
-        if (prevIsEnd) {
-            if (isEnd) continue;
-            start = half;
-        } else {
-            start = k == 0 ? half : 0;
-        }
-        int end = (last || (!prevIsEnd && isEnd)) ? half + 1 : kDivision;
-        rings += end - start;
-        if (!prevIsEnd && (isEnd || last)) ++pieces;
-        prevIsEnd = isEnd;
-    }
-    return rings * 8 + pieces * 8;
+    // Eight vertices a ring, and eight more for the two caps of each piece.
+    std::vector<bool> isEnd;
+    for (const Point& p : _points) isEnd.push_back(p.isEnd);
+    int vertices = 0;
+    for (const auto& span : vantu::RoadGenerator::RingSpans(isEnd, kDivision))
+        vertices += (span.end - span.begin) * 8 + (span.closesPiece ? 8 : 0);
+    return vertices;
 }
 
 void Builder::CheckRoad() {
