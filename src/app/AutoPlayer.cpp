@@ -228,7 +228,24 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         across = platform::Dot(q - center, xAxis);
         return along > -1.0f && along < seeing;
     };
-    for (Numbes* b : scene.FindObjectsOfType<Numbes>()) {
+    // One walk of the scene finds the balls, the walls and the traps; each list keeps its
+    // tree order and the lists go in as before, so the sums come out the same.
+    std::vector<Numbes*> balls;
+    std::vector<RoadPartNumberWall*> walls;
+    std::vector<platform::Component*> traps;
+    for (auto& root : scene.roots())
+        root->VisitTree(false, [&](const platform::GameObject& g) {
+            for (auto& c : g.components()) {
+                if (auto* b = platform::ComponentCast<Numbes>(c.get())) balls.push_back(b);
+                if (auto* w = platform::ComponentCast<RoadPartNumberWall>(c.get()))
+                    walls.push_back(w);
+                if (g.destroyed() || !c->enabled()) continue;
+                auto* col = platform::ComponentCast<platform::Collider>(c.get());
+                if (col && !col->isTrigger && g.CompareTag("Trap")) traps.push_back(c.get());
+            }
+            return true;
+        });
+    for (Numbes* b : balls) {
         // The player's own big-number look is a number ball too: not one to steer for.
         if (b->gameObject() == player->gameObject() ||
             b->gameObject()->IsDescendantOf(player->gameObject()))
@@ -240,7 +257,7 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         if (b->Number() == playerNumber * 2) value = 0.8f;
         ahead.push_back({along, across, std::max(0.3f, b->Radius()), value});
     }
-    for (RoadPartNumberWall* w : scene.FindObjectsOfType<RoadPartNumberWall>()) {
+    for (RoadPartNumberWall* w : walls) {
         float along, across;
         if (!project(w->transform().position(), along, across)) continue;
         bool beat = w->CanBreak(player->logNumber);
@@ -248,14 +265,12 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         float half = std::max(1.0f, w->transform().lossyScale().x * 0.5f);
         ahead.push_back({along, across, half, beat ? 0.5f : -40.0f});
     }
-    scene.ForEachActiveComponent([&](platform::Component& c) {
-        auto* col = platform::ComponentCast<platform::Collider>(&c);
-        if (!col || col->isTrigger || !c.gameObject()->CompareTag("Trap")) return;
+    for (platform::Component* c : traps) {
         float along, across;
-        if (!project(c.transform().position(), along, across)) return;
-        float half = std::max(0.8f, c.transform().lossyScale().x * 0.5f);
+        if (!project(c->transform().position(), along, across)) continue;
+        float half = std::max(0.8f, c->transform().lossyScale().x * 0.5f);
         ahead.push_back({along, across, half, -12.0f});
-    });
+    }
 
     if (++_framesSinceScan >= kNarrowScanEvery) {
         _framesSinceScan = 0;
