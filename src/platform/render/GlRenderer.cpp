@@ -1322,8 +1322,8 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             std::vector<const Item*> casters;
             for (const Item& it : _opaque) {
                 if (!it.castShadows || (cached && !it.mesh->chunks.empty())) continue;
-                Vec3 wc = it.model.MultiplyPoint3x4(it.mesh->center);
-                if (!SphereVisible(lp, wc, it.mesh->radius * MaxScale(it.model))) continue;
+                // The bounds of the mesh as loaded: an impostor's quad has none of its own.
+                if (!SphereVisible(lp, it.center, it.radius)) continue;
                 casters.push_back(&it);
             }
             auto casterMesh = [&](const Item& it) { return ShadowCasterMesh(it, texel); };

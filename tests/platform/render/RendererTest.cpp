@@ -386,6 +386,27 @@ TEST_F(RenderScene, SmallSpheresDrawAsImpostorsThatLookLikeTheirMesh) {
     }
 }
 
+TEST_F(RenderScene, SphereJustPastTheShadowBoxStillCastsIntoIt) {
+    // Lit from straight above, a small far ball has its centre just past the shadow box's far
+    // edge while part of its shadow on the floor lies inside the box: that part must show.
+    auto presets = QualitySettings::presets();
+    int active = QualitySettings::activePresetIndex();
+    QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, 16.0f}}, 0);
+    AddMesh("Floor", Meshes::Plane(), {0.9f, 0.9f, 0.9f, 1}, {0, 0, 5}, {2, 1, 2});
+    // The box ends near z = 10.34, where the view sixteen units out reaches the floor's height
+    // of its top edge; the ball's centre is past it, its radius of 0.7 is not.
+    AddMesh("Ball", Meshes::Sphere(24, 16), {1, 0, 0, 1}, {0, 1, 10.5f}, {1.4f, 1.4f, 1.4f});
+    auto f = Draw("impostor_past_box");
+    QualitySettings::SetPresets(presets, active);
+    EXPECT_EQ(GlTestContext::Get().renderer()->stats().impostorDraws, 1);
+    auto mean = [&](Vec3 p) {
+        Vec2 s = At(p);
+        return f.Mean(s.x - 0.01f, s.y - 0.002f, s.x + 0.01f, s.y + 0.002f);
+    };
+    Color under = mean({0, 0, 10.15f}), beside = mean({2, 0, 10.15f});
+    EXPECT_LT(under.z, beside.z * 0.8f) << under.z << " vs " << beside.z;
+}
+
 TEST_F(RenderScene, LongSlabSkipsFacesSeenFromBehindAndDrawsTheOthers) {
     // A closed slab of 4,800 triangles: from above its bottom (and a side) need no drawing,
     // from below the bottom must still show.
