@@ -396,10 +396,9 @@ struct GlRenderer::Item {
     // Reaches past the fog's start: nearer than that the fog leaves every pixel as it is.
     bool fogged = true;
     int lodLevel = 0;  // 0 the mesh itself, 1 and 2 its coarser forms
-    // Above 0 when it may be drawn as a sphere impostor (mesh is then the impostor's quad
-    // where it is): a sphere with a plain opaque material, evenly scaled.
+    // Above 0 when it may be drawn as a sphere impostor about center (mesh is then the
+    // impostor's quad where it is): a sphere with a plain opaque material, evenly scaled.
     float sphereRadius = 0;
-    Vec3 sphereCenter{};
     Mat4 model;
     const Material* material = nullptr;
     std::shared_ptr<Material> materialHold;
@@ -428,9 +427,6 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &_quadVao);
     glDeleteBuffers(1, &_quadVbo);
     glDeleteVertexArrays(1, &_fsVao);
-    glDeleteVertexArrays(1, &_impostor.vao);
-    glDeleteBuffers(1, &_impostor.vbo);
-    glDeleteBuffers(1, &_impostor.ibo);
     glDeleteFramebuffers(1, &_shadowFbo);
     glDeleteTextures(1, &_shadowTex);
     glDeleteFramebuffers(1, &_casterFbo);
@@ -515,21 +511,14 @@ bool GlRenderer::Init() {
     glBindVertexArray(0);
     glDeleteBuffers(1, &ibo);  // kept alive by the VAO
 
-    // The impostors' quad: corners at -1 and 1, counter-clockwise seen from the eye.
-    const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
-    const uint16_t quad[] = {0, 1, 2, 0, 2, 3};
-    glGenVertexArrays(1, &_impostor.vao);
-    glGenBuffers(1, &_impostor.vbo);
-    glGenBuffers(1, &_impostor.ibo);
-    glBindVertexArray(_impostor.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, _impostor.vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _impostor.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    _impostor.indexCount = 6;
+    // The impostors' quad: corners at -1 and 1, counter-clockwise seen from the eye; uploaded
+    // like any mesh and kept alive here.
+    _impostorQuad = std::make_shared<MeshData>();
+    _impostorQuad->name = "Impostor";
+    _impostorQuad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    _impostorQuad->indices = {0, 1, 2, 0, 2, 3};
+    _impostor = MeshFor(_impostorQuad);
+    if (!_impostor) return false;
 
     glGenFramebuffers(1, &_shadowFbo);
     glGenTextures(1, &_shadowTex);
@@ -857,7 +846,8 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                     Item it;
                     it.model = go.transform().localToWorldMatrix();
                     Vec3 wc = it.model.MultiplyPoint3x4(g->center);
-                    float wr = g->radius * MaxScale(it.model);
+                    float scale = MaxScale(it.model);
+                    float wr = g->radius * scale;
                     if (!visible(wc, wr)) {
                         ++stats.culled;
                         continue;
@@ -867,7 +857,6 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                         // A long mesh sorts by its nearest part in view, not its far-off centre,
                         // so it draws before what it hides (the sea under a road).
                         float nearest = it.distance;
-                        float scale = MaxScale(it.model);
                         for (const MeshChunks::Chunk& ch : g->chunks) {
                             Vec3 cc = it.model.MultiplyPoint3x4(ch.center);
                             if (SphereVisible(planes, cc, ch.radius * scale))
@@ -885,14 +874,13 @@ void GlRenderer::Collect(Scene& scene, Camera& cam, Renderer& owner, Renderer::S
                     if (it.allowLod && g->sphereRadius > 0 && !_fallback &&
                         !it.material->mainTexture && !it.material->transparent &&
                         ScaleSpread(it.model) < 1 + kSphereTolerance) {
-                        it.sphereRadius = g->sphereRadius * MaxScale(it.model);
-                        it.sphereCenter = wc;
+                        it.sphereRadius = g->sphereRadius * scale;
                     }
                     if (it.allowLod) {
                         float px = wr / std::max(it.distance, 0.001f) * pxPerUnitAt1;
                         if (px < owner.lodPixels1 && it.sphereRadius > 0) {
                             // Every pixel of the outline exact, for two triangles.
-                            it.mesh = &_impostor;
+                            it.mesh = _impostor;
                             ++stats.lodDraws;
                             ++stats.impostorDraws;
                         } else if (px < owner.lodPixels2) {
@@ -1159,9 +1147,9 @@ void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
 GlRenderer::GpuMesh* GlRenderer::ShadowCasterMesh(const Item& it, float texel) {
     if (!it.allowLod || !it.full || texel <= 0) return it.mesh;
     float texels = it.radius / texel;
-    if (it.sphereRadius > 0 && texels < kShadowLod1Texels) return &_impostor;
+    if (it.sphereRadius > 0 && texels < kShadowLod1Texels) return _impostor;
     int level = texels < kShadowLod2Texels ? 2 : (texels < kShadowLod1Texels ? 1 : 0);
-    if (it.mesh != &_impostor && level <= it.lodLevel) return it.mesh;
+    if (it.mesh != _impostor && level <= it.lodLevel) return it.mesh;
     if (level == 0) return it.full;
     auto src = it.full->source.lock();
     if (!src) return it.mesh;
@@ -1322,13 +1310,13 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             std::vector<const Item*> casters;
             for (const Item& it : _opaque) {
                 if (!it.castShadows || (cached && !it.mesh->chunks.empty())) continue;
-                // The bounds of the mesh as loaded: an impostor's quad has none of its own.
+                // The bounds of the mesh as loaded: an impostor's quad says nothing of its sphere.
                 if (!SphereVisible(lp, it.center, it.radius)) continue;
                 casters.push_back(&it);
             }
             auto casterMesh = [&](const Item& it) { return ShadowCasterMesh(it, texel); };
             for (const Batch& b : MakeBatches(casters, false, casterMesh)) {
-                if (b.mesh == &_impostor) {
+                if (b.mesh == _impostor) {
                     if (!_depthDiscProgram) continue;
                     glUseProgram(_depthDiscProgram);
                     glUniformMatrix4fv(glGetUniformLocation(_depthDiscProgram, "uViewProj"), 1,
@@ -1370,7 +1358,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                         RenderSettings::fog && Distance(it.center, _eye) + it.radius > _fogFrom;
                 // Impostors are few pixels each: one program for all of them costs less
                 // memory than the look-ups it would save.
-                if (it.mesh == &_impostor) {
+                if (it.mesh == _impostor) {
                     it.shadowed = shadows && it.receiveShadows && it.material->lit();
                     it.fogged = RenderSettings::fog;
                 }
@@ -1414,7 +1402,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         // pass in parts lets its threads fill the first while the next is set up.
         int sinceFlush = stats.triangles;
         for (const Batch& b : MakeBatches(opaque, true)) {
-            if (b.mesh == &_impostor) {
+            if (b.mesh == _impostor) {
                 SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed,
                                     kInstanced | kImpostor, b.items[0]->fogged);
                 glDisable(GL_CULL_FACE);
@@ -1549,8 +1537,8 @@ void GlRenderer::DrawInstanced(const Batch& b, bool normals, Renderer::Stats& st
     _instanceData.clear();
     for (const Item* it : b.items) {
         _instanceData.insert(_instanceData.end(), it->model.m, it->model.m + 16);
-        if (b.mesh == &_impostor) {  // the centre and radius where the normal matrix goes
-            Vec3 c = it->sphereCenter;
+        if (b.mesh == _impostor) {  // the centre and radius where the normal matrix goes
+            Vec3 c = it->center;
             float r = it->sphereRadius;
             _instanceData.insert(_instanceData.end(), {c.x, c.y, c.z, r, 0, 0, 0, 0, 0});
             continue;

@@ -131,7 +131,8 @@ private:
     void DrawInstanced(const Batch& b, bool normals, Renderer::Stats& stats);
     unsigned _depthInstancedProgram = 0, _depthDiscProgram = 0, _instanceVbo = 0;
     // Spheres small on screen are drawn as this quad, facing the eye (or the light).
-    GpuMesh _impostor;
+    std::shared_ptr<MeshData> _impostorQuad;
+    GpuMesh* _impostor = nullptr;
     std::vector<float> _instanceData;
     struct Program {
         unsigned id = 0;
