@@ -44,6 +44,8 @@ constexpr float kShadowLod1Texels = 40;
 constexpr float kSphereTolerance = 0.02f;
 // Texels the still-caster cache reaches past the shadow box on each side, at least.
 constexpr int kStillCasterMargin = 16;
+// How much larger than the shadow box its map may stay before it is sized again.
+constexpr int kShadowMapSlack = 128;
 // Copying this many shadow-map texels costs software GL about as much as setting up one
 // triangle (measured on the level benchmark and the game).
 constexpr long kTexelsPerStillTriangle = 256;
@@ -720,11 +722,11 @@ unsigned GlRenderer::TextureFor(Texture& tex) {
     return g.id;
 }
 
-void GlRenderer::DepthTarget(unsigned fbo, unsigned tex, int size, bool sampled) {
+void GlRenderer::DepthTarget(unsigned fbo, unsigned tex, int width, int height, bool sampled) {
     glBindTexture(GL_TEXTURE_2D, tex);
     // 16 bits resolve depth far finer than the shadow bias, at half the memory of 24
     // (stored as 32): 8 MB less for a 2048 map.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_SHORT, nullptr);
     GLint filter = sampled ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -751,7 +753,7 @@ void GlRenderer::EnsureTargets(int w, int h) {
     int shadow = preset.shadowMapSize > 0 ? preset.shadowMapSize : 1;
     if (shadow != _shadowSize) {
         _shadowSize = shadow;
-        DepthTarget(_shadowFbo, _shadowTex, shadow, true);
+        _shadowMapW = _shadowMapH = 0;  // sized to the first box
     }
     if (w == _targetW && h == _targetH && samples == _targetSamples) return;
     _targetW = w;
@@ -1028,21 +1030,34 @@ GlRenderer::ShadowBox GlRenderer::FitShadowBox(const Camera& cam, Vec3 lightDir,
     box.height = std::clamp(static_cast<int>(std::ceil((hi.y - bottom) / texel)), 1, _shadowSize);
     box.view = Mat4::View({0, 0, 0}, lr);
     box.texel = texel;
-    box.uvMax = {static_cast<float>(box.width) / _shadowSize,
-                 static_cast<float>(box.height) / _shadowSize};
     // The depth range the shader's bias was tuned for, longer only when the view needs it.
     float zn = lo.z - 1;
     box.zNeed = hi.z + 1;
-    box.SetDepthRange(zn, std::max(box.zNeed, zn + shadowDistance * 3), _shadowSize);
+    box.SetDepthRange(zn, std::max(box.zNeed, zn + shadowDistance * 3), _shadowSize, _shadowSize);
     return box;
 }
 
-void GlRenderer::ShadowBox::SetDepthRange(float nearZ, float farZ, int mapSize) {
+void GlRenderer::ShadowBox::SetDepthRange(float nearZ, float farZ, int mapWidth, int mapHeight) {
     zn = nearZ;
     zf = farZ;
-    float l = left * texel, b = bottom * texel, size = texel * mapSize;
+    float l = left * texel, b = bottom * texel;
     renderVP = Mat4::Ortho(l, l + width * texel, b, b + height * texel, zn, zf) * view;
-    sampleVP = Mat4::Ortho(l, l + size, b, b + size, zn, zf) * view;
+    sampleVP = Mat4::Ortho(l, l + mapWidth * texel, b, b + mapHeight * texel, zn, zf) * view;
+    uvMax = {static_cast<float>(width) / mapWidth, static_cast<float>(height) / mapHeight};
+}
+
+void GlRenderer::SizeShadowMap(ShadowBox& box) {
+    // Software GL clears a whole target tile by tile for almost nothing, but a scissored
+    // clear is drawn as a quad through every texel; a map the size of the box is cleared
+    // whole. The box keeps its size while the camera's view does, so this rarely reallocates.
+    int needW = std::min(box.width + 1, _shadowSize), needH = std::min(box.height + 1, _shadowSize);
+    auto roomy = [&](int have, int need) { return have >= need && have <= need + kShadowMapSlack; };
+    if (!roomy(_shadowMapW, needW) || !roomy(_shadowMapH, needH)) {
+        _shadowMapW = std::min(needW + kShadowMapSlack / 2, _shadowSize);
+        _shadowMapH = std::min(needH + kShadowMapSlack / 2, _shadowSize);
+        DepthTarget(_shadowFbo, _shadowTex, _shadowMapW, _shadowMapH, true);
+    }
+    box.SetDepthRange(box.zn, box.zf, _shadowMapW, _shadowMapH);
 }
 
 bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>& still,
@@ -1073,7 +1088,7 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
             glGenTextures(1, &_casterTex);
         }
         if (c.size != _shadowSize) {
-            DepthTarget(_casterFbo, _casterTex, _shadowSize, false);
+            DepthTarget(_casterFbo, _casterTex, _shadowSize, _shadowSize, false);
             c.size = _shadowSize;
         }
         // A tenth more depth range either side, so the box may rise and fall a little too.
@@ -1083,7 +1098,7 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
         wide.bottom = box.bottom - marginY;
         wide.width = box.width + 2 * marginX;
         wide.height = box.height + 2 * marginY;
-        wide.SetDepthRange(box.zn - pad, box.zf + pad, _shadowSize);
+        wide.SetDepthRange(box.zn - pad, box.zf + pad, _shadowSize, _shadowSize);
         glBindFramebuffer(GL_FRAMEBUFFER, _casterFbo);
         glViewport(0, 0, wide.width, wide.height);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -1102,12 +1117,12 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
         stats.stillCasterDraws = 1;
     }
     // The box's depths must mean what the cache's do.
-    box.SetDepthRange(c.region.zn, c.region.zf, _shadowSize);
+    box.SetDepthRange(c.region.zn, c.region.zf, _shadowMapW, _shadowMapH);
     // The box and a texel more, as the clear would take: nothing of an older frame stays.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _casterFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _shadowFbo);
     int sx = box.left - c.region.left, sy = box.bottom - c.region.bottom;
-    int w = std::min(box.width + 1, _shadowSize), h = std::min(box.height + 1, _shadowSize);
+    int w = std::min(box.width + 1, _shadowMapW), h = std::min(box.height + 1, _shadowMapH);
     glBlitFramebuffer(sx, sy, sx + w, sy + h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
     glViewport(0, 0, box.width, box.height);
@@ -1261,6 +1276,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         _lightDir = lightDir;
         if (shadows) {
             ShadowBox box = FitShadowBox(*cam, lightDir, preset.shadowDistance);
+            SizeShadowMap(box);
             float texel = box.texel;
             glEnable(GL_CULL_FACE);
             glEnable(GL_POLYGON_OFFSET_FILL);
@@ -1288,15 +1304,11 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
             // the driver's threads.
             bool cached = !still.empty() && DrawStillCasters(box, still, modelLoc, stats);
             if (!cached) {
+                // The whole map: the box and the texel past it, where filtering at the box's
+                // edge must read full light rather than an older frame.
                 glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
                 glViewport(0, 0, box.width, box.height);
-                // Only the part in use is cleared; one texel more so filtering at its edge
-                // reads full light rather than an older frame.
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(0, 0, std::min(box.width + 1, _shadowSize),
-                          std::min(box.height + 1, _shadowSize));
                 glClear(GL_DEPTH_BUFFER_BIT);
-                glDisable(GL_SCISSOR_TEST);
             }
             lightVP = box.renderVP;
             shadowVP = box.sampleVP;

@@ -85,7 +85,8 @@ private:
         int left = 0, bottom = 0;
         float zn = 0, zf = 1, zNeed = 1;
         Mat4 view;
-        void SetDepthRange(float nearZ, float farZ, int mapSize);
+        // Also where the box lies in a map of mapWidth x mapHeight texels (sampleVP, uvMax).
+        void SetDepthRange(float nearZ, float farZ, int mapWidth, int mapHeight);
     };
     ShadowBox FitShadowBox(const Camera& cam, Vec3 lightDir, float shadowDistance) const;
     // The mesh the item casts its shadow with, given the world size of a shadow-map texel.
@@ -94,9 +95,12 @@ private:
     unsigned TextureFor(const std::shared_ptr<Texture>& tex);
     unsigned TextureFor(Texture& tex);
     void EnsureTargets(int w, int h);
-    // A square 16-bit depth texture of size texels as the fbo's only attachment; sampled
+    // A 16-bit depth texture of width x height texels as the fbo's only attachment; sampled
     // ones filter and compare (the shadow map), the others are copied from.
-    void DepthTarget(unsigned fbo, unsigned tex, int size, bool sampled);
+    void DepthTarget(unsigned fbo, unsigned tex, int width, int height, bool sampled);
+    // Sizes the shadow map to the box and a texel more (kept while the box stays about that
+    // size) and places the box in it.
+    void SizeShadowMap(ShadowBox& box);
     void DrawMeshItem(const Item& it, Renderer::Stats& stats);
     void FlushQuads(Renderer::Stats& stats);
     // Picks the program for the material and sets its colours and texture.
@@ -159,7 +163,8 @@ private:
     unsigned _quadVao = 0, _quadVbo = 0;
     unsigned _fsVao = 0;
     unsigned _shadowFbo = 0, _shadowTex = 0;
-    int _shadowSize = 0;
+    int _shadowSize = 0;                   // the preset's: a texel is shadowDistance / size
+    int _shadowMapW = 0, _shadowMapH = 0;  // the texture's, no larger than the box needs
     // The depth of casters that stay put (long meshes: the road), drawn once over a region
     // wider than the shadow box and copied into the shadow map while the box stays inside it.
     struct CasterCache {
