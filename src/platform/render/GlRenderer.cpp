@@ -1136,7 +1136,7 @@ int GlRenderer::PartKey(Vec3 center, float radius, bool shadowed, bool fogged) c
     return key;
 }
 
-void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
+void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats, int shadowedParts) {
     // A long mesh is drawn in up to four groups of its parts: each samples the shadow map
     // only if it touches the shadow box, and fogs only if it reaches past the fog's start.
     int keys = 1 << ((it.shadowed ? kPartShadowed : 0) | (it.fogged ? kPartFogged : 0));
@@ -1151,6 +1151,7 @@ void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats) {
     Mat4 nm = it.material->lit() ? Inverse(it.model).Transposed() : Mat4::Identity();
     for (int key = 0; key < 4; ++key) {
         if (!(keys & (1 << key))) continue;
+        if (shadowedParts >= 0 && ((key & kPartShadowed) != 0) != (shadowedParts == 1)) continue;
         SetMaterialUniforms(*it.material, key & kPartShadowed, 0, key & kPartFogged);
         glUniformMatrix4fv(U("uModel"), 1, GL_FALSE, it.model.m);
         if (it.material->lit()) glUniformMatrix4fv(U("uNormalMat"), 1, GL_FALSE, nm.m);
@@ -1413,7 +1414,9 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         // Software GL rasterises a pass only once it is flushed: handing over the opaque
         // pass in parts lets its threads fill the first while the next is set up.
         int sinceFlush = stats.triangles;
-        for (const Batch& b : MakeBatches(opaque, true)) {
+        // The first draw that samples the shadow map waits until the driver has drawn the
+        // map: whatever does not sample it goes first and is set up in that time.
+        auto draw = [&](const Batch& b, bool sampling) {
             if (b.mesh == _impostor) {
                 SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed,
                                     kInstanced | kImpostor, b.items[0]->fogged);
@@ -1421,7 +1424,7 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 DrawInstanced(b, false, stats);
                 glEnable(GL_CULL_FACE);
             } else if (b.items.size() == 1 || _fallback) {  // the magenta program is not instanced
-                for (const Item* it : b.items) DrawMeshItem(*it, stats);
+                for (const Item* it : b.items) DrawMeshItem(*it, stats, sampling);
             } else {
                 SetMaterialUniforms(*b.items[0]->material, b.items[0]->shadowed, kInstanced,
                                     b.items[0]->fogged);
@@ -1431,7 +1434,11 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 glFlush();
                 sinceFlush = stats.triangles;
             }
-        }
+        };
+        std::vector<Batch> batches = MakeBatches(opaque, true);
+        for (bool sampling : {false, true})
+            for (const Batch& b : batches)  // a long mesh's parts are sorted by DrawMeshItem
+                if (!b.mesh->chunks.empty() || b.items[0]->shadowed == sampling) draw(b, sampling);
         if (owner.flushTriangles > 0) glFlush();
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -101,7 +101,8 @@ private:
     // Sizes the shadow map to the box and a texel more (kept while the box stays about that
     // size) and places the box in it.
     void SizeShadowMap(ShadowBox& box);
-    void DrawMeshItem(const Item& it, Renderer::Stats& stats);
+    // shadowedParts: -1 all of the item, 0 only what does not sample the shadow map, 1 the rest.
+    void DrawMeshItem(const Item& it, Renderer::Stats& stats, int shadowedParts = -1);
     void FlushQuads(Renderer::Stats& stats);
     // Picks the program for the material and sets its colours and texture.
     void SetMaterialUniforms(const Material& m, bool receiveShadows, int extraBits,
