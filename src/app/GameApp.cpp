@@ -107,6 +107,9 @@ bool GameApp::StartUp(std::string& error) {
     } else {
         _renderer = platform::Renderer::CreateHeadless(_options.width, _options.height);
     }
+    // The road's rails are a quarter unit high: their shadow on its floor is a strip a few
+    // pixels wide, not worth a shadow look-up over the whole road.
+    _renderer->longMeshesShadowEachOther = false;
 
     platform::AudioSystem::Options audio;
     audio.headless = _options.headless;

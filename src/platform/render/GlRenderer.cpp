@@ -33,9 +33,11 @@ namespace {
 constexpr int kQuadFloats = 12;  // position 3, normal 3, uv 2, colour 4
 constexpr int kMaxQuadsPerDraw = 16000;
 constexpr int kLodTriangles = 200;
-// Meshes above this are split into parts of at most kChunkTriangles for culling.
+// Meshes above this are split into parts of at most kChunkTriangles for culling. A road's
+// part is then a few units long: small enough that only the parts under a ball need the
+// shadow look-up, large enough that the parts cost little to test.
 constexpr size_t kChunkAbove = 2048;
-constexpr size_t kChunkTriangles = 256;
+constexpr size_t kChunkTriangles = 64;
 // A caster whose radius covers fewer shadow-map texels than these casts from a coarser form.
 constexpr float kShadowLod2Texels = 12;
 constexpr float kShadowLod1Texels = 40;
@@ -1029,6 +1031,7 @@ GlRenderer::ShadowBox GlRenderer::FitShadowBox(const Camera& cam, Vec3 lightDir,
     box.width = std::clamp(static_cast<int>(std::ceil((hi.x - left) / texel)), 1, _shadowSize);
     box.height = std::clamp(static_cast<int>(std::ceil((hi.y - bottom) / texel)), 1, _shadowSize);
     box.view = Mat4::View({0, 0, 0}, lr);
+    box.toLight = toLight;
     box.texel = texel;
     // The depth range the shader's bias was tuned for, longer only when the view needs it.
     float zn = lo.z - 1;
@@ -1131,9 +1134,21 @@ bool GlRenderer::DrawStillCasters(ShadowBox& box, const std::vector<const Item*>
 
 int GlRenderer::PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const {
     int key = 0;
-    if (shadowed && SphereVisible(_lightPlanes, center, radius)) key |= kPartShadowed;
+    if (shadowed && SphereVisible(_lightPlanes, center, radius) &&
+        (!_partsNeedDiscs || ShadowMayReach(center, radius)))
+        key |= kPartShadowed;
     if (fogged && Distance(center, _eye) + radius > _fogFrom) key |= kPartFogged;
     return key;
+}
+
+bool GlRenderer::ShadowMayReach(Vec3 center, float radius) const {
+    // A caster's shadow is the cylinder behind its sphere along the light.
+    Vec3 q = _toLight * center;
+    for (const Vec4& d : _casterDiscs) {
+        float dx = d.x - q.x, dy = d.y - q.y, reach = d.w + radius;
+        if (dx * dx + dy * dy <= reach * reach && d.z <= q.z + radius) return true;
+    }
+    return false;
 }
 
 void GlRenderer::DrawMeshItem(const Item& it, Renderer::Stats& stats, int shadowedParts) {
@@ -1327,6 +1342,15 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
                 if (!SphereVisible(lp, it.center, it.radius)) continue;
                 casters.push_back(&it);
             }
+            _partsNeedDiscs = !owner.longMeshesShadowEachOther;
+            _toLight = box.toLight;
+            _casterDiscs.clear();
+            if (_partsNeedDiscs)
+                for (const Item* it : casters) {
+                    if (!it->mesh->chunks.empty()) continue;
+                    Vec3 q = _toLight * it->center;
+                    _casterDiscs.push_back({q.x, q.y, q.z - it->radius, it->radius});
+                }
             auto casterMesh = [&](const Item& it) { return ShadowCasterMesh(it, texel); };
             for (const Batch& b : MakeBatches(casters, false, casterMesh)) {
                 if (b.mesh == _impostor) {

@@ -85,6 +85,7 @@ private:
         int left = 0, bottom = 0;
         float zn = 0, zf = 1, zNeed = 1;
         Mat4 view;
+        Quat toLight;  // world to the light's view, whose z grows away from the light
         // Also where the box lies in a map of mapWidth x mapHeight texels (sampleVP, uvMax).
         void SetDepthRange(float nearZ, float farZ, int mapWidth, int mapHeight);
     };
@@ -191,6 +192,13 @@ private:
     unsigned _frame = 0;
     Plane _viewPlanes[6];
     Plane _lightPlanes[6];
+    // The casters other than long meshes, in the light's view: x, y, nearest z, radius. Only
+    // filled when long meshes take their shadows from these alone.
+    std::vector<Vec4> _casterDiscs;
+    bool _partsNeedDiscs = false;
+    Quat _toLight;
+    // Whether one of those casters may shadow a sphere at center (world).
+    bool ShadowMayReach(Vec3 center, float radius) const;
     Vec3 _eye{};
     Vec3 _lightDir{0, -1, 0};
     float _fogFrom = 0;

@@ -307,6 +307,35 @@ TEST_F(RenderScene, LongReceiverIsShadowedNearAndEquallyLitPastTheShadowBox) {
     }
 }
 
+TEST_F(RenderScene, LongMeshesCanTakeShadowsFromOtherCastersOnly) {
+    // A long rail over a long floor, and a ball over the floor. With long meshes shadowing
+    // each other the rail darkens the floor under it; without, only the ball's shadow stays.
+    auto presets = QualitySettings::presets();
+    int active = QualitySettings::activePresetIndex();
+    QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, 24.0f}}, 0);
+    camera->transform().SetPosition({0, 4, -12});
+    camera->transform().LookAt({0, 0, 4});
+    camera->farClipPlane = 200;
+    AddMesh("Floor", LongStrip(4.0f), {0, 0, 1, 1}, {0, 0, 0});
+    AddMesh("Rail", LongStrip(0.5f), {1, 0, 0, 1}, {3, 1, 0});
+    AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {-1.5f, 1, 0});
+    Renderer* r = GlTestContext::Get().renderer();
+    auto mean = [&](const testing_gl::Frame& f, Vec3 p) {
+        Vec2 s = At(p);
+        return f.Mean(s.x - 0.01f, s.y - 0.002f, s.x + 0.01f, s.y + 0.002f).z;
+    };
+    auto both = Draw("long_meshes_shadow_each_other");
+    r->longMeshesShadowEachOther = false;
+    auto others = Draw("long_meshes_take_other_shadows");
+    r->longMeshesShadowEachOther = true;
+    QualitySettings::SetPresets(presets, active);
+
+    const Vec3 underBall{-1.5f, 0, 0}, underRail{3, 0, 10}, open{-3, 0, 10};
+    for (const auto* f : {&both, &others}) EXPECT_LT(mean(*f, underBall), mean(*f, open) * 0.8f);
+    EXPECT_LT(mean(both, underRail), mean(both, open) * 0.8f);
+    EXPECT_NEAR(mean(others, underRail), mean(others, open), 0.06f);
+}
+
 // Share of pixels where some channel differs by more than a few steps.
 double Differing(const testing_gl::Frame& a, const testing_gl::Frame& b) {
     if (a.px.size() != b.px.size() || a.px.empty()) return 1;
