@@ -1,8 +1,15 @@
 #include "platform/core/Component.h"
 
+#include <atomic>
+
 #include "platform/core/GameObject.h"
 
 namespace platform {
+
+int NextComponentTypeSlot() {
+    static std::atomic<int> next{0};
+    return next++;
+}
 
 Transform& Component::transform() const { return _gameObject->transform(); }
 
