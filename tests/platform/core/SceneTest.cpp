@@ -130,6 +130,8 @@ TEST_F(SceneTest, ComponentLookUpsSeeDerivedTypesAndSkipOthersEveryTime) {
         EXPECT_NE(dynamic_cast<SubProbe*>(g->GetComponent<Probe>()), nullptr);
         EXPECT_EQ(g->GetComponent<Stepper>(), nullptr);
         EXPECT_EQ(plain->GetComponent<SubProbe>(), nullptr);
+        // A Probe said no to SubProbe; a SubProbe, which shares Probe's ComponentT, still converts.
+        EXPECT_NE(g->GetComponent<SubProbe>(), nullptr);
         EXPECT_EQ(plain->GetComponent<Stepper>(), stepper);
         EXPECT_EQ(plain->GetComponents<Component>().size(), 2u);
         EXPECT_EQ(scene.FindObjectsOfType<Probe>().size(), 2u);
