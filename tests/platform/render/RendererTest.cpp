@@ -37,8 +37,11 @@ protected:
         auto* lightObj = scene.CreateObject("Sun");
         light = lightObj->AddComponent<Light>();
         lightObj->transform().SetRotation(LookRotation({0, -1, 0.0001f}, Vec3::Forward()));
+        savedPresets = QualitySettings::presets();
+        savedPreset = QualitySettings::activePresetIndex();
     }
     void TearDown() override {
+        QualitySettings::SetPresets(savedPresets, savedPreset);
         scene.Clear();
         Scene::SetCurrent(nullptr);
         RenderSettings::Reset();
@@ -66,9 +69,19 @@ protected:
         return {s.x / Screen::width(), s.y / Screen::height()};
     }
 
+    // A shadow box much smaller than the view, seen from behind the start of a long strip.
+    void NearShadowsDownAStrip(float shadowDistance) {
+        QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, shadowDistance}}, 0);
+        camera->transform().SetPosition({0, 4, -12});
+        camera->transform().LookAt({0, 0, 4});
+        camera->farClipPlane = 200;
+    }
+
     Scene scene;
     Camera* camera = nullptr;
     Light* light = nullptr;
+    std::vector<RenderPreset> savedPresets;
+    int savedPreset = 0;
 };
 
 TEST_F(RenderScene, RedSphereOverBluePlaneWithFogAndShadow) {
@@ -281,18 +294,12 @@ TEST_F(RenderScene, LongReceiverIsShadowedNearAndEquallyLitPastTheShadowBox) {
     // A strip of 12,000 triangles, 200 units long, under a small shadow box: the parts inside
     // the box show the ball's shadow, those past it draw with the same light.
     auto strip = LongStrip(4.0f);
-    auto presets = QualitySettings::presets();
-    int active = QualitySettings::activePresetIndex();
-    QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, 16.0f}}, 0);
-    camera->transform().SetPosition({0, 4, -12});
-    camera->transform().LookAt({0, 0, 4});
-    camera->farClipPlane = 200;
+    NearShadowsDownAStrip(16.0f);
     AddMesh("Strip", strip, {0, 0, 1, 1}, {0, 0, 0});
     AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {1.5f, 1, 0});
     // Far past the box: a ball whose shadow cannot be drawn, so the strip there stays lit.
     AddMesh("FarBall", Meshes::Sphere(), {1, 0, 0, 1}, {1.5f, 1, 60});
     auto f = Draw("long_strip_shadow");
-    QualitySettings::SetPresets(presets, active);
 
     auto mean = [&](Vec3 p) {
         Vec2 s = At(p);
@@ -310,12 +317,7 @@ TEST_F(RenderScene, LongReceiverIsShadowedNearAndEquallyLitPastTheShadowBox) {
 TEST_F(RenderScene, LongMeshesCanTakeShadowsFromOtherCastersOnly) {
     // A long rail over a long floor, and a ball over the floor. With long meshes shadowing
     // each other the rail darkens the floor under it; without, only the ball's shadow stays.
-    auto presets = QualitySettings::presets();
-    int active = QualitySettings::activePresetIndex();
-    QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, 24.0f}}, 0);
-    camera->transform().SetPosition({0, 4, -12});
-    camera->transform().LookAt({0, 0, 4});
-    camera->farClipPlane = 200;
+    NearShadowsDownAStrip(24.0f);
     AddMesh("Floor", LongStrip(4.0f), {0, 0, 1, 1}, {0, 0, 0});
     AddMesh("Rail", LongStrip(0.5f), {1, 0, 0, 1}, {3, 1, 0});
     AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {-1.5f, 1, 0});
@@ -328,7 +330,6 @@ TEST_F(RenderScene, LongMeshesCanTakeShadowsFromOtherCastersOnly) {
     r->longMeshesShadowEachOther = false;
     auto others = Draw("long_meshes_take_other_shadows");
     r->longMeshesShadowEachOther = true;
-    QualitySettings::SetPresets(presets, active);
 
     const Vec3 underBall{-1.5f, 0, 0}, underRail{3, 0, 10}, open{-3, 0, 10};
     for (const auto* f : {&both, &others}) EXPECT_LT(mean(*f, underBall), mean(*f, open) * 0.8f);
