@@ -1461,8 +1461,13 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
         };
         std::vector<Batch> batches = MakeBatches(opaque, true);
         for (bool sampling : {false, true})
-            for (const Batch& b : batches)  // a long mesh's parts are sorted by DrawMeshItem
-                if (!b.mesh->chunks.empty() || b.items[0]->shadowed == sampling) draw(b, sampling);
+            for (const Batch& b : batches) {
+                // A long mesh's parts are sorted by DrawMeshItem; one outside the shadow box
+                // has none that sample.
+                bool chunked = !b.mesh->chunks.empty();
+                bool shadowed = b.items[0]->shadowed;
+                if (chunked ? !sampling || shadowed : shadowed == sampling) draw(b, sampling);
+            }
         if (owner.flushTriangles > 0) glFlush();
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
