@@ -51,8 +51,10 @@ bool HaveTool(const std::string& name) {
 
 // The environment a player's shell has: none of the build's overrides, a home of its own.
 std::string PlayerEnv(const fs::path& home, const std::string& xdg = "") {
-    std::string env = "env -u TUMBLIX_ASSETS -u TUMBLIX_GENERATED_ASSETS -u TUMBLIX_DATA_DIR "
-                      "-u XDG_DATA_HOME HOME=" + Quote(home.string()) + " SDL_AUDIODRIVER=dummy ";
+    std::string env =
+        "env -u TUMBLIX_ASSETS -u TUMBLIX_GENERATED_ASSETS -u TUMBLIX_DATA_DIR "
+        "-u XDG_DATA_HOME HOME=" +
+        Quote(home.string()) + " SDL_AUDIODRIVER=dummy ";
     if (!xdg.empty()) env += "XDG_DATA_HOME=" + Quote(xdg) + " ";
     return env;
 }
@@ -61,9 +63,9 @@ class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir("tumblix-install");
-        Result r = Shell(std::string(Quote(TUMBLIX_CMAKE)) + " --install " + Quote(TUMBLIX_BUILD_DIR) +
-                           " --prefix " + Quote(Prefix().string()),
-                       dir->path() / "install.log");
+        Result r = Shell(std::string(Quote(TUMBLIX_CMAKE)) + " --install " +
+                             Quote(TUMBLIX_BUILD_DIR) + " --prefix " + Quote(Prefix().string()),
+                         dir->path() / "install.log");
         installCode = r.code;
         installLog = r.out + Slurp(dir->path() / "install.log");
     }
@@ -83,8 +85,8 @@ protected:
                        const fs::path& cwd, const fs::path& err) {
         fs::create_directories(cwd);
         return Shell("cd " + Quote(cwd.string()) + " && " + env + Quote(Binary(prefix).string()) +
-                       " " + args,
-                   err);
+                         " " + args,
+                     err);
     }
 
     static inline testsupport::TempDir* dir = nullptr;
@@ -114,7 +116,7 @@ TEST_F(Installed, LaysOutTheGameAsADebianGame) {
 
     // The manual page is the program's own help.
     Result man = Shell("gzip -dc " + Quote((Prefix() / "share/man/man6/tumblix.6.gz").string()),
-                     dir->path() / "man.log");
+                       dir->path() / "man.log");
     EXPECT_EQ(man.code, 0);
     for (const char* option : {"headless", "autoplay", "data\\-dir", "TUMBLIX_ASSETS"})
         EXPECT_NE(man.out.find(option), std::string::npos) << option;
@@ -122,13 +124,15 @@ TEST_F(Installed, LaysOutTheGameAsADebianGame) {
     ASSERT_TRUE(HaveTool("appstreamcli") && HaveTool("desktop-file-validate"))
         << "scripts/setup installs appstream and desktop-file-utils";
     const fs::path log = dir->path() / "validate.log";
-    Result meta = Shell("appstreamcli validate --no-net " +
-                          Quote((Prefix() / "share/metainfo/org.tumblix.Tumblix.metainfo.xml").string()),
-                      log);
+    Result meta =
+        Shell("appstreamcli validate --no-net " +
+                  Quote((Prefix() / "share/metainfo/org.tumblix.Tumblix.metainfo.xml").string()),
+              log);
     EXPECT_EQ(meta.code, 0) << meta.out << Slurp(log);
-    Result desktop = Shell("desktop-file-validate " +
-                             Quote((Prefix() / "share/applications/org.tumblix.Tumblix.desktop").string()),
-                         log);
+    Result desktop =
+        Shell("desktop-file-validate " +
+                  Quote((Prefix() / "share/applications/org.tumblix.Tumblix.desktop").string()),
+              log);
     EXPECT_EQ(desktop.code, 0) << desktop.out << Slurp(log);
 }
 
@@ -140,8 +144,8 @@ TEST_F(Installed, PlaysALevelFromItsOwnFoldersAndWritesOnlyItsDataFolder) {
                     PlayerEnv(dir->path() / "home"), cwd, err);
     const std::string log = Slurp(err);
     ASSERT_EQ(r.code, 0) << log;
-    nlohmann::json summary = nlohmann::json::parse(r.out.substr(std::min(r.out.find('{'), r.out.size())),
-                                                   nullptr, false);
+    nlohmann::json summary = nlohmann::json::parse(
+        r.out.substr(std::min(r.out.find('{'), r.out.size())), nullptr, false);
     ASSERT_TRUE(summary.is_object()) << r.out;
     ASSERT_TRUE(summary["levelsCleared"].is_array()) << r.out;
     EXPECT_EQ(summary["levelsCleared"].size(), 1u) << r.out;
@@ -155,8 +159,8 @@ TEST_F(Installed, PlaysALevelFromItsOwnFoldersAndWritesOnlyItsDataFolder) {
 TEST_F(Installed, KeepsItsDataInTheXdgDataFolder) {
     struct Case {
         const char* name;
-        std::string xdg;        // XDG_DATA_HOME, unset when empty
-        std::string expected;   // below the test folder
+        std::string xdg;       // XDG_DATA_HOME, unset when empty
+        std::string expected;  // below the test folder
     } cases[] = {
         {"XDG_DATA_HOME set", (dir->path() / "xdg").string(), "xdg/tumblix"},
         {"XDG_DATA_HOME unset", "", "home/.local/share/tumblix"},
@@ -190,11 +194,13 @@ TEST_F(Installed, AMovedTreeUsesItsOwnAssetsAndSounds) {
         const fs::path victim = moved / TUMBLIX_INSTALL_DATADIR / c.removed;
         ASSERT_TRUE(fs::remove(victim)) << victim;
         const fs::path err = dir->path() / "moved.log";
-        Result r = Play(moved, "--headless --autoplay --frames 60 --data-dir " +
-                                   Quote((dir->path() / "moved-data").string()),
+        Result r = Play(moved,
+                        "--headless --autoplay --frames 60 --data-dir " +
+                            Quote((dir->path() / "moved-data").string()),
                         PlayerEnv(dir->path() / "home"), dir->path() / "cwd", err);
         EXPECT_EQ(r.code, 0) << c.removed;
-        EXPECT_NE(Slurp(err).find(c.reported), std::string::npos) << c.removed << "\n" << Slurp(err);
+        EXPECT_NE(Slurp(err).find(c.reported), std::string::npos) << c.removed << "\n"
+                                                                  << Slurp(err);
     }
 }
 
@@ -204,9 +210,9 @@ TEST(Package, IsADebWithFoundDependenciesThatLintianPasses) {
     testsupport::TempDir dir("tumblix-package");
     const fs::path log = dir.path() / "cpack.log";
     Result pack = Shell(std::string(Quote(TUMBLIX_CPACK)) + " --config " +
-                          Quote(std::string(TUMBLIX_BUILD_DIR) + "/CPackConfig.cmake") +
-                          " -G DEB -B " + Quote(dir.path().string()),
-                      log);
+                            Quote(std::string(TUMBLIX_BUILD_DIR) + "/CPackConfig.cmake") +
+                            " -G DEB -B " + Quote(dir.path().string()),
+                        log);
     ASSERT_EQ(pack.code, 0) << pack.out << Slurp(log);
     fs::path deb;
     for (const auto& e : fs::directory_iterator(dir.path()))
@@ -216,14 +222,16 @@ TEST(Package, IsADebWithFoundDependenciesThatLintianPasses) {
     Result depends = Shell("dpkg-deb -f " + Quote(deb.string()) + " Depends", log);
     ASSERT_EQ(depends.code, 0) << Slurp(log);
     // The libraries come from the shlibs tools; the font is opened at run time.
-    for (const char* dep : {"libc6", "libsdl2-2.0-0", "libbullet", "libsqlite3-0", "fonts-wqy-microhei"})
+    for (const char* dep :
+         {"libc6", "libsdl2-2.0-0", "libbullet", "libsqlite3-0", "fonts-wqy-microhei"})
         EXPECT_NE(depends.out.find(dep), std::string::npos) << dep << " in " << depends.out;
     Result contents = Shell("dpkg-deb -c " + Quote(deb.string()), log);
     EXPECT_NE(contents.out.find("./usr/games/tumblix"), std::string::npos) << contents.out;
     EXPECT_NE(contents.out.find("./usr/share/games/tumblix/Sounds/"), std::string::npos);
 
     // Lintian exits non-zero on an error; warnings and notes are shown but allowed.
-    Result lint = Shell("lintian --display-info " + Quote(deb.string()), dir.path() / "lintian.log");
+    Result lint =
+        Shell("lintian --display-info " + Quote(deb.string()), dir.path() / "lintian.log");
     EXPECT_EQ(lint.code, 0) << lint.out << Slurp(dir.path() / "lintian.log");
     EXPECT_EQ(lint.out.find("\nE: "), std::string::npos) << lint.out;
     EXPECT_NE(lint.out.rfind("E: ", 0), 0u) << lint.out;

@@ -23,9 +23,8 @@ constexpr double kRadius = 0.47;
 constexpr double kRim = 0.018;
 constexpr P kFocus{0.36, 0.31};  // the highlight
 // The ball of a 2 in the game, lighter towards the light and darker at the rim.
-const std::array<Stop, 3> kStops{{{0.0, {1.0, 0.93, 0.70}},
-                                  {0.55, {0.949, 0.757, 0.306}},
-                                  {1.0, {0.76, 0.50, 0.09}}}};
+const std::array<Stop, 3> kStops{
+    {{0.0, {1.0, 0.93, 0.70}}, {0.55, {0.949, 0.757, 0.306}}, {1.0, {0.76, 0.50, 0.09}}}};
 constexpr std::array<double, 3> kRimColor{0.52, 0.32, 0.04};
 constexpr std::array<double, 3> kShadowColor{0.45, 0.27, 0.02};
 constexpr double kStroke = 0.105;
@@ -143,7 +142,8 @@ std::vector<uint8_t> RenderIcon(int size) {
             const double a = sum[3] / n;
             uint8_t* px = &out[(size_t(y) * size + x) * 4];
             for (int k = 0; k < 3; ++k)
-                px[k] = a > 0 ? uint8_t(std::lround(std::clamp(sum[k] / n / a, 0.0, 1.0) * 255)) : 0;
+                px[k] =
+                    a > 0 ? uint8_t(std::lround(std::clamp(sum[k] / n / a, 0.0, 1.0) * 255)) : 0;
             px[3] = uint8_t(std::lround(a * 255));
         }
     }
@@ -171,8 +171,8 @@ std::string IconSvg() {
     s += "  <circle cx=\"" + Num(kCenter.x) + "\" cy=\"" + Num(kCenter.y) + "\" r=\"" +
          Num(kRadius - kRim / 2) + "\" fill=\"url(#ball)\" stroke=\"" + Hex(kRimColor) +
          "\" stroke-width=\"" + Num(kRim) + "\"/>\n";
-    const std::string path = "  <path d=\"" + d +
-                             "\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" ";
+    const std::string path =
+        "  <path d=\"" + d + "\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" ";
     s += path + "stroke=\"" + Hex(kShadowColor) + "\" stroke-opacity=\"0.55\" stroke-width=\"" +
          Num(kShadowStroke) + "\"/>\n";
     s += path + "stroke=\"#ffffff\" stroke-width=\"" + Num(kStroke) + "\"/>\n";

@@ -1,12 +1,12 @@
 // Writes the game's icon in the hicolor theme's layout below <out>:
 // hicolor/<N>x<N>/apps/tumblix.png for each size and hicolor/scalable/apps/tumblix.svg.
 //   icongen <out>
+#include <stb/stb_image_write.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <stb/stb_image_write.h>
 
 #include "icongen/IconArt.h"
 

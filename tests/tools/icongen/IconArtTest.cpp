@@ -52,7 +52,8 @@ TEST(IconArt, TheSvgDrawsTheDigitWhereThePngsDo) {
     for (size_t i = d + 4; svg[i] != '"';) {
         double x = 0, y = 0;
         int used = 0;
-        ASSERT_EQ(std::sscanf(svg.c_str() + i, " %*[ML]%lf,%lf%n", &x, &y, &used), 2) << svg.substr(i, 20);
+        ASSERT_EQ(std::sscanf(svg.c_str() + i, " %*[ML]%lf,%lf%n", &x, &y, &used), 2)
+            << svg.substr(i, 20);
         i += size_t(used);
         Px p = At(img, 512, int(x), int(y));
         EXPECT_TRUE(p.a == 255 && p.r == 255 && p.g == 255 && p.b == 255) << x << "," << y;
