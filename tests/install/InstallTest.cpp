@@ -45,6 +45,15 @@ std::string Slurp(const fs::path& p) {
     return ss.str();
 }
 
+// The number of cleared levels in a headless run's summary; -1 when there is none.
+int LevelsCleared(const std::string& out) {
+    const size_t brace = out.find('{');
+    if (brace == std::string::npos) return -1;
+    nlohmann::json summary = nlohmann::json::parse(out.substr(brace), nullptr, false);
+    if (!summary.is_object() || !summary["levelsCleared"].is_array()) return -1;
+    return int(summary["levelsCleared"].size());
+}
+
 bool HaveTool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -144,11 +153,7 @@ TEST_F(Installed, PlaysALevelFromItsOwnFoldersAndWritesOnlyItsDataFolder) {
                     PlayerEnv(dir->path() / "home"), cwd, err);
     const std::string log = Slurp(err);
     ASSERT_EQ(r.code, 0) << log;
-    nlohmann::json summary = nlohmann::json::parse(
-        r.out.substr(std::min(r.out.find('{'), r.out.size())), nullptr, false);
-    ASSERT_TRUE(summary.is_object()) << r.out;
-    ASSERT_TRUE(summary["levelsCleared"].is_array()) << r.out;
-    EXPECT_EQ(summary["levelsCleared"].size(), 1u) << r.out;
+    EXPECT_EQ(LevelsCleared(r.out), 1) << r.out;
     EXPECT_EQ(log.find("can't load asset"), std::string::npos) << log;
     EXPECT_EQ(log.find("Asset not found"), std::string::npos) << log;
     EXPECT_TRUE(fs::is_regular_file(data / "savedata.bin"));
@@ -228,6 +233,21 @@ TEST(Package, IsADebWithFoundDependenciesThatLintianPasses) {
     Result contents = Shell("dpkg-deb -c " + Quote(deb.string()), log);
     EXPECT_NE(contents.out.find("./usr/games/tumblix"), std::string::npos) << contents.out;
     EXPECT_NE(contents.out.find("./usr/share/games/tumblix/Sounds/"), std::string::npos);
+
+    // What the package unpacks to plays, stripped and under /usr.
+    const fs::path root = dir.path() / "root";
+    ASSERT_EQ(Shell("dpkg-deb -x " + Quote(deb.string()) + " " + Quote(root.string()), log).code, 0)
+        << Slurp(log);
+    const fs::path err = dir.path() / "play.log";
+    fs::create_directories(dir.path() / "cwd");
+    Result play = Shell(
+        "cd " + Quote((dir.path() / "cwd").string()) + " && " + PlayerEnv(dir.path() / "home") +
+            Quote((root / "usr/games/tumblix").string()) +
+            " --headless --autoplay --levels 1 --data-dir " + Quote((dir.path() / "data").string()),
+        err);
+    ASSERT_EQ(play.code, 0) << Slurp(err);
+    EXPECT_EQ(LevelsCleared(play.out), 1) << play.out;
+    EXPECT_EQ(Slurp(err).find("can't load asset"), std::string::npos) << Slurp(err);
 
     // Lintian exits non-zero on an error; warnings and notes are shown but allowed.
     Result lint =
