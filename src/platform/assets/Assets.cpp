@@ -28,6 +28,10 @@ AssetState& State() {
     return s;
 }
 
+#ifndef TUMBLIX_INSTALLED_ASSETS
+#define TUMBLIX_INSTALLED_ASSETS ""
+#endif
+
 fs::path ExecutableDir() {
 #if defined(__linux__)
     std::error_code ec;
@@ -42,6 +46,7 @@ fs::path FindRoot() {
     std::error_code ec;
     fs::path beside = ExecutableDir() / "assets";
     if (!ExecutableDir().empty() && fs::is_directory(beside, ec)) return beside;
+    if (fs::path installed = Assets::InstalledRoot(); !installed.empty()) return installed;
     return fs::path(TUMBLIX_SOURCE_ASSETS);
 }
 
@@ -54,6 +59,15 @@ bool SafeRelative(const std::string& p) {
     return true;
 }
 }  // namespace
+
+fs::path Assets::InstalledRoot() {
+    const fs::path relative(TUMBLIX_INSTALLED_ASSETS);
+    const fs::path exeDir = ExecutableDir();
+    if (relative.empty() || relative.is_absolute() || exeDir.empty()) return {};
+    std::error_code ec;
+    fs::path folder = (exeDir / relative).lexically_normal();
+    return fs::is_directory(folder, ec) ? folder : fs::path();
+}
 
 fs::path Assets::Root() {
     AssetState& s = State();
@@ -74,6 +88,8 @@ void Assets::SetRoot(const fs::path& root) {
 
 void Assets::AddSearchPath(const fs::path& folder) {
     AssetState& s = State();
+    // An empty folder would resolve against the working directory.
+    if (folder.empty()) return;
     std::lock_guard<std::mutex> lock(s.mutex);
     for (auto& f : s.extra)
         if (f == folder) return;

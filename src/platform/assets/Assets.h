@@ -1,7 +1,8 @@
 #pragma once
 // The asset folder: resource paths like "Prefabs/Levels/Level1" map to files below it
 // ("assets/Prefabs/Levels/Level1.json"). TUMBLIX_ASSETS overrides where it is; else the
-// folder beside the binary, else the source tree's.
+// folder beside the binary, else the installed one (share/games/tumblix beside the
+// binary's games folder), else the source tree's.
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,9 @@ class Assets {
 public:
     static std::filesystem::path Root();
     static void SetRoot(const std::filesystem::path& root);
+    // The installed asset folder, found relative to the binary so an installed tree can
+    // move; empty when this binary is not installed.
+    static std::filesystem::path InstalledRoot();
     // Extra folders searched after the root (the build tree's generated sounds).
     static void AddSearchPath(const std::filesystem::path& folder);
 

@@ -211,6 +211,9 @@ void AudioSystem::Frame(float unscaledDt) {
 
 std::string AudioSystem::GeneratedAssetsFolder() {
     if (const char* env = std::getenv("TUMBLIX_GENERATED_ASSETS"); env && *env) return env;
+    // An installed game carries its sounds with its other assets, never the build tree's.
+    if (std::filesystem::path installed = Assets::InstalledRoot(); !installed.empty())
+        return installed.string();
     return TUMBLIX_GENERATED_ASSETS;
 }
 

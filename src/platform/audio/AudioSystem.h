@@ -40,7 +40,8 @@ public:
     // finished clips, pumps the null device when headless, watches for a lost device.
     static void Frame(float unscaledDt);
 
-    // Folder the build writes generated sounds to (added as an asset search path).
+    // Folder of the generated sounds (added as an asset search path): the build tree's, or
+    // the installed asset folder for an installed game.
     static std::string GeneratedAssetsFolder();
 
     // Tests: pretend the device went away.
