@@ -263,7 +263,8 @@ bool GameApp::LimitReached() const {
 
 float GameApp::FrameTime(float wallDt) const {
     if (_replay) return _replay->FrameDt(_frame + 1, _options.frameDt);
-    if (_options.headless) return _options.frameDt;
+    // A screenshot's frame number names the same moment in a window as headless.
+    if (_options.headless || !_options.screenshotFile.empty()) return _options.frameDt;
     return wallDt;
 }
 

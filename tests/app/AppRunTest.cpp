@@ -325,4 +325,26 @@ TEST(AppRun, AWindowUnderXvfbShowsRoadBallAndLevelLabel) {
     EXPECT_GT(ball, 60) << "no ball of 2 on screen";
 }
 
+TEST(AppRun, AWindowScreenshotIsOfTheSameMomentAsAHeadlessFrame) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    // A wide window draws slower than a tall one; the frame number must not care.
+    testsupport::TempDir dir;
+    for (const char* size : {"540x960", "1280x720"}) {
+        std::filesystem::remove_all(dir.path() / "w");
+        std::filesystem::remove_all(dir.path() / "h");
+        const std::string common = std::string("--autoplay --size ") + size;
+        RunResult shown = Tumblix(common + " --uncapped --screenshot " + Quoted(dir.path() / "shot.png") +
+                                      " --at-frame 120 --data-dir " + Quoted(dir.path() / "w"),
+                                  dir.path() / "err.txt", "xvfb-run -a -s '-screen 0 1920x1200x24' ");
+        ASSERT_EQ(shown.code, 0) << Slurp(dir.path() / "err.txt");
+        ASSERT_TRUE(std::filesystem::exists(dir.path() / "shot.png"));
+        RunResult headless = Tumblix(common + " --headless --frames 120 --data-dir " + Quoted(dir.path() / "h"),
+                                     dir.path() / "err.txt");
+        ASSERT_EQ(headless.code, 0);
+        EXPECT_EQ(shown.summary["frames"], 120) << size;
+        EXPECT_EQ(shown.summary["simulatedSeconds"], headless.summary["simulatedSeconds"]) << size;
+        EXPECT_EQ(shown.summary["stateHash"], headless.summary["stateHash"]) << size;
+    }
+}
+
 }  // namespace
