@@ -6,10 +6,6 @@
 
 #include "platform/render/Screen.h"
 
-#ifndef TUMBLIX_VERSION
-#define TUMBLIX_VERSION "0.0.0"
-#endif
-
 namespace tumblix {
 namespace {
 
