@@ -33,7 +33,8 @@ std::string AppOptions::HelpText() {
     return "usage: tumblix [options]\n"
            "\n"
            "  --headless          no window and no audio device; fixed frame time\n"
-           "  --frame-dt S        frame time of a headless run in seconds (default 1/60)\n"
+           "  --frame-dt S        frame time of a headless run or a --screenshot in seconds\n"
+           "                      (default 1/60)\n"
            "  --autoplay          the built-in autoplayer steers\n"
            "  --endless           start in the endless mode (unlocking it)\n"
            "  --levels N          stop after N cleared levels\n"
@@ -43,9 +44,13 @@ std::string AppOptions::HelpText() {
            "  --data-dir DIR      keep saves and settings in DIR\n"
            "  --ab SLOT=TEXT      on a fresh install, force test group SLOT to TEXT\n"
            "                      (for example --ab 0=SeVersion_18)\n"
-           "  --record FILE       record the input of every frame to FILE\n"
-           "  --replay FILE       play recorded input from FILE\n"
-           "  --screenshot FILE   save a PNG of frame N (see --at-frame) and quit\n"
+           "  --record FILE       record the run's settings and every input event to FILE\n"
+           "  --replay FILE       play FILE back with its settings, input and frame times; it\n"
+           "                      ends where the recording ended, or with a limit at most\n"
+           "                      600 frames after\n"
+           "  --replay-any-version  replay a recording that another version made\n"
+           "  --screenshot FILE   save a PNG of frame N (see --at-frame) and quit; a window\n"
+           "                      then runs at the fixed frame time, as headless\n"
            "  --at-frame N        the frame of --screenshot (default 1)\n"
            "  --size WxH          window size (default 540x960)\n"
            "  --service NAME=VAL  a setting of the service stand-ins (adFillRate=0.5,\n"
@@ -72,6 +77,8 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
             return true;
         };
         std::string v;
+        for (const char* held : {"--seed", "--frame-dt", "--size", "--ab", "--service", "--endless", "--dev"})
+            if (a == held) runOptions.push_back(a);
         if (a == "--help" || a == "-h") {
             message = HelpText();
             return 0;
@@ -127,6 +134,8 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
             if (!need(recordFile) || recordFile.empty()) return bad("--record takes a file");
         } else if (a == "--replay") {
             if (!need(replayFile) || replayFile.empty()) return bad("--replay takes a file");
+        } else if (a == "--replay-any-version") {
+            replayAnyVersion = true;
         } else if (a == "--screenshot") {
             if (!need(screenshotFile) || screenshotFile.empty()) return bad("--screenshot takes a file");
         } else if (a == "--at-frame") {
@@ -147,6 +156,7 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
     }
     if (!recordFile.empty() && !replayFile.empty()) return bad("--record and --replay exclude each other");
     if (autoplay && !replayFile.empty()) return bad("--autoplay and --replay exclude each other");
+    if (replayAnyVersion && replayFile.empty()) return bad("--replay-any-version goes with --replay");
     return std::nullopt;
 }
 

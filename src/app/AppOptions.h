@@ -22,12 +22,16 @@ struct AppOptions {
     std::vector<std::string> serviceSettings;  // "name=value" for the service stand-ins
     std::string recordFile;
     std::string replayFile;
+    bool replayAnyVersion = false;  // replay a recording another version made
     std::string screenshotFile;
     int screenshotFrame = 1;
     bool dev = false;
     bool uncapped = false;  // no frame limiter or vsync: benchmarks
     int width = 540;
     int height = 960;
+    // The options given that a recording also holds ("--seed", "--service", ...), so a
+    // replay can refuse the ones its recording decides.
+    std::vector<std::string> runOptions;
 
     // Parses argv. Returns an exit code when the program should stop now (0 after --help
     // or --version, 2 after a bad argument, with the message in `message`).

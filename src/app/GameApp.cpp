@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 
 #include "app/AutoPlayer.h"
 #include "app/InputRecording.h"
 #include "app/RunStats.h"
+#include "framework/SaveDataBase.h"
 #include "framework/SystemService.h"
 #include "game/CoreServices.h"
 #ifdef __EMSCRIPTEN__
@@ -37,7 +37,9 @@
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Screen.h"
 #include "platform/render/Window.h"
+#include "platform/services/DeviceInfo.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/InstanceLock.h"
@@ -50,6 +52,8 @@ namespace {
 constexpr const char* kGameScene = "Prefabs/GameScene";
 // A headless run with no limit of its own stops after this much simulated time.
 constexpr float kDefaultHeadlessSeconds = 300.0f;
+// A replay asked to go on past its recording's end stops this many frames after it.
+constexpr int kReplayFramesPastEnd = 600;
 
 uint64_t Fnv1a(const std::string& text, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : text) {
@@ -74,16 +78,27 @@ bool GameApp::StartUp(std::string& error) {
     // One copy per data folder: a second one would write over the first one's save.
     if (!platform::InstanceLock::AcquireForProcess(platform::DataFolder::Ensure(), error))
         return false;
+    // Nothing saved yet: the run starts as a fresh install.
+    const std::filesystem::path data = platform::DataFolder::Path();
+    const bool freshData = !std::filesystem::exists(data / vantu::SaveDataBase::kFileName) &&
+                           !std::filesystem::exists(data / "prefs.sqlite");
+    if (!_options.replayFile.empty() && !OpenReplay(freshData, error)) return false;
     platform::ServiceSettings::Reload();
-    for (const std::string& a : _options.serviceSettings)
-        if (!platform::ServiceSettings::Get().Apply(a)) {
-            error = "bad --service setting " + a;
-            return false;
+    if (_replay && !_replay->run().services.is_null()) {
+        // Exactly the recorded settings, whatever this data folder's file says.
+        platform::ServiceSettings::Get() = platform::ServiceSettings();
+        platform::ServiceSettings::Get().ApplyJson(_replay->run().services, _options.replayFile);
+    } else {
+        for (const std::string& a : _options.serviceSettings)
+            if (!platform::ServiceSettings::Get().Apply(a)) {
+                error = "bad --service setting " + a;
+                return false;
+            }
+        if (_options.autoplay) {
+            // Nobody is there to press an ad's close button or a dialog's "Not now".
+            platform::ServiceSettings::Get().Apply("adAutoClose=true");
+            platform::ServiceSettings::Get().Apply("reviewAutoClose=true");
         }
-    if (_options.autoplay) {
-        // Nobody is there to press an ad's close button or a dialog's "Not now".
-        platform::ServiceSettings::Get().Apply("adAutoClose=true");
-        platform::ServiceSettings::Get().Apply("reviewAutoClose=true");
     }
     platform::Random::Seed(_options.seed);
     platform::Time::Reset();
@@ -97,7 +112,8 @@ bool GameApp::StartUp(std::string& error) {
             error = "cannot open a window: " + why + "\nrun with --headless to play without one";
             return false;
         }
-        platform::Input::Attach(*_window);
+        // A replay plays the recorded input only.
+        if (!_replay) platform::Input::Attach(*_window);
         if (_options.uncapped) SDL_GL_SetSwapInterval(0);
         _renderer = platform::Renderer::Create(_window.get());
         if (!_renderer) {
@@ -107,14 +123,17 @@ bool GameApp::StartUp(std::string& error) {
     } else {
         _renderer = platform::Renderer::CreateHeadless(_options.width, _options.height);
     }
+    if (_replay && _replay->run().dpi) platform::Screen::SetDpi(*_replay->run().dpi);
     // The road's rails are a quarter unit high: their shadow on its floor is a strip a few
     // pixels wide, not worth a shadow look-up over the whole road.
     _renderer->longMeshesShadowEachOther = false;
 
     platform::AudioSystem::Options audio;
     audio.headless = _options.headless;
-    // Headless runs must repeat exactly: clip loads finish in frame order.
-    audio.threadedLoads = !_options.headless;
+    // Headless runs, recordings and replays must repeat exactly: clip loads finish in frame
+    // order.
+    audio.threadedLoads =
+        !_options.headless && _options.recordFile.empty() && _options.replayFile.empty();
 #ifdef __EMSCRIPTEN__
     audio.threadedLoads = false;  // no threads in a page
 #endif
@@ -125,20 +144,21 @@ bool GameApp::StartUp(std::string& error) {
     platform::Scene::SetCurrent(_scene.get());
     _loop = std::make_unique<platform::FrameLoop>(*_scene);
     _stats = std::make_unique<RunStats>();
-    if (_window)
-        _window->SetPauseCallback([this](bool paused) { _scene->SendApplicationPause(paused); });
+    if (_replay)
+        _replay->onPause = [this](bool paused) { _scene->SendApplicationPause(paused); };
+    else if (_window)
+        _window->SetPauseCallback([this](bool paused) {
+            if (_recorder) _recorder->Pause(paused);
+            _scene->SendApplicationPause(paused);
+        });
 
     using Phase = platform::FrameLoop::Phase;
     _loop->AddHook(Phase::BeginFrame, [this] {
         platform::Input::BeginFrame();
         if (_window) _window->PollEvents();
+        if (_recorder) _recorder->ScreenSize(platform::Screen::width(), platform::Screen::height());
         if (_replay) _replay->Frame(_frame);
         if (_autoPlayer) _autoPlayer->Frame(*_scene);
-        if (_recorder) {
-            std::map<int, platform::Vec2> held;
-            for (const auto& t : platform::Input::touches()) held[t.pointerId] = t.position;
-            _recorder->Frame(_frame, held);
-        }
     });
     _loop->AddHook(Phase::FixedStep,
                    [] { platform::PhysicsWorld::Get().Step(platform::Time::fixedDeltaTime()); });
@@ -160,16 +180,16 @@ bool GameApp::StartUp(std::string& error) {
         if (_window) _window->Swap();
     });
 
-    if (!_options.replayFile.empty()) {
-        _replay = std::make_unique<InputReplay>();
-        if (!_replay->Open(_options.replayFile, error)) return false;
-    }
     if (!_options.recordFile.empty()) {
+        RecordedRun run = RecordedRun::Of(_options);
+        run.size = {platform::Screen::width(), platform::Screen::height()};
+        run.dpi = platform::Screen::dpi();
+        run.services = platform::ServiceSettings::Get().ToJson();
+        // An empty language follows the locale: keep the one that decides this run.
+        run.services["language"] = platform::DeviceInfo::Locale();
+        run.freshData = freshData;
         _recorder = std::make_unique<InputRecorder>();
-        nlohmann::json header = {{"seed", _options.seed},
-                                 {"frameDt", _options.frameDt},
-                                 {"size", {_options.width, _options.height}}};
-        if (!_recorder->Open(_options.recordFile, header, error)) return false;
+        if (!_recorder->Open(_options.recordFile, run, error)) return false;
     }
     if (_options.autoplay) {
         _autoPlayer = std::make_unique<AutoPlayer>();
@@ -190,6 +210,30 @@ bool GameApp::StartUp(std::string& error) {
     return true;
 }
 
+bool GameApp::OpenReplay(bool freshData, std::string& error) {
+    _replay = std::make_unique<InputReplay>();
+    if (!_replay->Open(_options.replayFile, error)) return false;
+    const RecordedRun& run = _replay->run();
+    if (!_replay->SameVersion()) {
+        std::string made = run.version.empty() ? "an older version (its header names none)"
+                                               : "tumblix " + run.version;
+        std::string what = _options.replayFile + " was recorded by " + made + ", this is tumblix " +
+                           TUMBLIX_VERSION + ": it may not replay to the same end";
+        if (!_options.replayAnyVersion) {
+            error = what + "\nrun with --replay-any-version to play it anyway";
+            return false;
+        }
+        platform::Log::Warning(what);
+    }
+    if (!run.ApplyTo(_options, error)) return false;
+    if (run.freshData && *run.freshData != freshData)
+        platform::Log::Warning(*run.freshData ? "The recording started on a fresh data folder and "
+                                                "this one holds a save: it may not replay to the same end"
+                                              : "The recording started on saved progress and this "
+                                                "data folder has none: it may not replay to the same end");
+    return true;
+}
+
 bool GameApp::LimitReached() const {
     if (_window && _window->quitRequested()) return true;
     if (_screenshotTaken) return true;
@@ -205,14 +249,28 @@ bool GameApp::LimitReached() const {
                                     : static_cast<int>(_stats->cleared().size());
         if (done >= *_options.levels) return true;
     }
-    if (_replay && _options.headless && !_options.seconds && !_options.levels &&
-        _frame > _replay->lastFrame() + 600)
-        return true;
+    if (_replay) {
+        // With a limit of its own a replay may go on past its recording, but not for long;
+        // without one it ends where the recorded run did.
+        const bool ownLimit = _options.seconds || _options.levels || _options.frames ||
+                              !_options.screenshotFile.empty();
+        const int end = _replay->endFrame();
+        if (_frame >= end + kReplayFramesPastEnd) return true;
+        if (!ownLimit && _replay->hasEnd() && _frame >= end) return true;
+    }
     return false;
+}
+
+float GameApp::FrameTime(float wallDt) const {
+    if (_replay) return _replay->FrameDt(_frame + 1, _options.frameDt);
+    // A screenshot's frame number names the same moment in a window as headless.
+    if (_options.headless || !_options.screenshotFile.empty()) return _options.frameDt;
+    return wallDt;
 }
 
 void GameApp::Frame(float dt) {
     ++_frame;
+    if (_recorder) _recorder->BeginFrame(_frame, dt);
     if (_options.uncapped) platform::Time::setTargetFrameRate(-1);
     auto t0 = std::chrono::steady_clock::now();
     _loop->RunFrame(dt);
@@ -242,12 +300,10 @@ int GameApp::Run() {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 1;
     }
-    Frame(_options.headless ? _options.frameDt : 1.0f / 60.0f);
+    Frame(FrameTime(1.0f / 60.0f));
     _startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
     if (_options.headless) {
-        float dt = _options.frameDt;
-        if (_replay && _replay->frameDt() > 0) dt = _replay->frameDt();
-        while (!LimitReached()) Frame(dt);
+        while (!LimitReached()) Frame(FrameTime(_options.frameDt));
     } else {
         uint64_t last = SDL_GetPerformanceCounter();
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -258,8 +314,7 @@ int GameApp::Run() {
             // The first frame and frames after a stall count as one target frame.
             if (dt <= 0 || dt > 0.25f) dt = 1.0f / 60.0f;
             // A replay shown in a window keeps the recording's clock, so its frames match.
-            if (_replay && _replay->frameDt() > 0) dt = _replay->frameDt();
-            Frame(dt);
+            Frame(FrameTime(dt));
         }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -359,7 +414,7 @@ std::string GameApp::StateHash() const {
 }
 
 void GameApp::ShutDown() {
-    if (_recorder) _recorder->Close();
+    if (_recorder) _recorder->Close(_frame);
     if (_scene) {
         // Destroying the hub lets its file writer finish queued saves.
         _scene->Clear();

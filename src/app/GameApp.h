@@ -46,7 +46,12 @@ public:
 
 private:
     bool StartUp(std::string& error);
+    // Reads the recording and takes its run's settings (freshData: this data folder has
+    // nothing saved); false (and error set) when it cannot be replayed.
+    bool OpenReplay(bool freshData, std::string& error);
     bool LimitReached() const;
+    // The time step of the next frame, given the wall-clock one.
+    float FrameTime(float wallDt) const;
     void Frame(float dt);
     void ShutDown();
     void EnterEndless();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -74,6 +75,12 @@ TEST(AppRun, ABrokenRecordingIsRefusedWithItsLine) {
         {"{\"recording\":1}\n{\"f\":3,\"p\":[[1,\"x\",2]]}\n", ":2: "},
         {"{\"f\":3,\"p\":[]}\n", "is not a recording"},
         {"", "is empty"},
+        {"{\"recording\":2}\n{\"f\":3,\"e\":[[\"z\",1]]}\n", ":2: unknown event"},
+        {"{\"recording\":2}\n{\"f\":3,\"e\":[[\"d\",1,2]]}\n", ":2: event \"d\" takes 3"},
+        {"{\"recording\":2}\n{\"f\":3,\"e\":[]}\n{\"f\":3,\"e\":[]}\n", ":3: frames must come"},
+        {"{\"recording\":2}\n{\"end\":5}\n{\"f\":6,\"e\":[]}\n", ":3: nothing may follow"},
+        {"{\"recording\":2,\"services\":[]}\n", ":1: services"},
+        {"{\"recording\":9}\n", "format 9"},
     };
     for (const Case& c : cases) {
         std::ofstream(dir.path() / "bad.rec", std::ios::binary | std::ios::trunc) << c.text;
@@ -138,6 +145,135 @@ TEST(AppRun, ARecordedRunReplaysToTheSameState) {
     EXPECT_GT(recorded.summary["player"]["position"][2].get<float>(), 100.0f);
 }
 
+std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The pointer downs and ups of a recording that happened inside one frame.
+int TapsWithinAFrame(const std::string& recording) {
+    int taps = 0;
+    std::istringstream lines(recording);
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("e")) continue;
+        std::map<int, bool> down;
+        for (const auto& e : j["e"]) {
+            if (e[0] == "d") down[e[1].get<int>()] = true;
+            if (e[0] == "u" && down[e[1].get<int>()]) ++taps;
+        }
+    }
+    return taps;
+}
+
+TEST(AppRun, ARunThroughAdsTheReviewAndTheUnlockDialogReplaysToTheSameBytes) {
+    testsupport::TempDir a, b, assets;
+    // The review dialog comes after a minute of play instead of forty.
+    std::filesystem::copy(TUMBLIX_SOURCE_ASSETS, assets.path(),
+                          std::filesystem::copy_options::recursive);
+    const auto hub = assets.path() / "Prefabs" / "CoreServices.json";
+    const std::string forty = "\"reviewRequestTimeInSeconds\": 2400";
+    std::string text = Slurp(hub);
+    ASSERT_NE(text.find(forty), std::string::npos);
+    text.replace(text.find(forty), forty.size(), "\"reviewRequestTimeInSeconds\": 60");
+    std::ofstream(hub, std::ios::binary | std::ios::trunc) << text;
+    const std::string env = "TUMBLIX_ASSETS=" + Quoted(assets.path()) + " ";
+
+    const auto rec = a.path() / "run.rec";
+    RunResult recorded = Tumblix("--headless --autoplay --levels 6 --record " + Quoted(rec) +
+                                     " --data-dir " + Quoted(a.path()),
+                                 a.path() / "err.txt", env);
+    ASSERT_EQ(recorded.code, 0) << Slurp(a.path() / "err.txt");
+    ASSERT_EQ(recorded.summary["levelsCleared"].size(), 6u) << recorded.summary.dump(2);
+    const std::string events = Slurp(a.path() / "analytics" / "events.jsonl");
+    for (const char* name : {"before_mediation_show_interstitial", "qz_store_review", "click_normal_button"})
+        EXPECT_NE(events.find(std::string("\"name\":\"") + name + "\""), std::string::npos) << name;
+    // The autoplayer's tap on the unlock dialog went down and up inside one frame.
+    EXPECT_GE(TapsWithinAFrame(Slurp(rec)), 1);
+
+    // Replayed plainly: the recording brings the autoplay run's settings along.
+    RunResult replay = Tumblix("--headless --replay " + Quoted(rec) + " --data-dir " + Quoted(b.path()),
+                               b.path() / "err.txt", env);
+    ASSERT_EQ(replay.code, 0) << Slurp(b.path() / "err.txt");
+    EXPECT_EQ(replay.summary["stateHash"], recorded.summary["stateHash"]);
+    EXPECT_EQ(replay.summary["frames"], recorded.summary["frames"]);
+    EXPECT_EQ(replay.summary["levelsCleared"], recorded.summary["levelsCleared"]);
+    EXPECT_TRUE(Slurp(b.path() / "analytics" / "events.jsonl") == events)
+        << "the replay's analytics log differs";
+    const std::string save = Slurp(a.path() / "savedata.bin");
+    EXPECT_FALSE(save.empty());
+    EXPECT_TRUE(Slurp(b.path() / "savedata.bin") == save) << "the replay's save differs";
+}
+
+TEST(AppRun, AReplayAskedForMoreThanItsRecordingEndsSoonAfterTheRecordingsEnd) {
+    testsupport::TempDir a, b;
+    const auto rec = a.path() / "run.rec";
+    RunResult recorded = Tumblix("--headless --autoplay --levels 1 --record " + Quoted(rec) +
+                                     " --data-dir " + Quoted(a.path()),
+                                 a.path() / "err.txt");
+    ASSERT_EQ(recorded.code, 0) << Slurp(a.path() / "err.txt");
+    const int end = recorded.summary["frames"].get<int>();
+    for (const char* limit : {"--levels 3", "--frames 100000000", "--seconds 100000"}) {
+        std::filesystem::remove_all(b.path());
+        RunResult replay = Tumblix("--headless --replay " + Quoted(rec) + " " + limit +
+                                       " --data-dir " + Quoted(b.path()),
+                                   b.path().parent_path() / "replay-err.txt");
+        ASSERT_EQ(replay.code, 0) << limit;
+        EXPECT_GT(replay.summary["frames"].get<int>(), end) << limit;
+        EXPECT_LE(replay.summary["frames"].get<int>(), end + 600) << limit;
+        EXPECT_EQ(replay.summary["levelsCleared"].size(), 1u) << limit;
+    }
+}
+
+TEST(AppRun, AReplayOfAnotherVersionsRecordingIsRefusedUnlessAskedFor) {
+    testsupport::TempDir a, b, c;
+    const auto rec = a.path() / "run.rec";
+    RunResult recorded = Tumblix("--headless --autoplay --frames 300 --record " + Quoted(rec) +
+                                     " --data-dir " + Quoted(a.path()),
+                                 a.path() / "err.txt");
+    ASSERT_EQ(recorded.code, 0) << Slurp(a.path() / "err.txt");
+    std::string text = Slurp(rec);
+    const std::string mine = std::string("\"version\":\"") + TUMBLIX_VERSION + "\"";
+    ASSERT_NE(text.find(mine), std::string::npos) << text.substr(0, 200);
+    text.replace(text.find(mine), mine.size(), "\"version\":\"0.0.0-other\"");
+    const auto other = a.path() / "other.rec";
+    std::ofstream(other, std::ios::binary) << text;
+
+    RunResult refused = Tumblix("--headless --replay " + Quoted(other) + " --data-dir " + Quoted(b.path()),
+                                b.path() / "err.txt");
+    EXPECT_EQ(refused.code, 1);
+    const std::string why = Slurp(b.path() / "err.txt");
+    EXPECT_NE(why.find("recorded by tumblix 0.0.0-other"), std::string::npos) << why;
+    EXPECT_NE(why.find("--replay-any-version"), std::string::npos) << why;
+
+    RunResult anyway = Tumblix("--headless --replay " + Quoted(other) + " --replay-any-version --data-dir " +
+                                   Quoted(c.path()),
+                               c.path() / "err.txt");
+    ASSERT_EQ(anyway.code, 0) << Slurp(c.path() / "err.txt");
+    EXPECT_NE(Slurp(c.path() / "err.txt").find("recorded by tumblix 0.0.0-other"), std::string::npos);
+    EXPECT_EQ(anyway.summary["stateHash"], recorded.summary["stateHash"]);
+
+    // A recording of the first format names no version: refused the same way, read when asked.
+    const auto old = a.path() / "old.rec";
+    std::ofstream(old, std::ios::binary) << "{\"frameDt\":0.02,\"recording\":1,\"seed\":7,\"size\":[540,960]}\n"
+                                            "{\"f\":2,\"p\":[[1,270.0,288.0]]}\n{\"f\":9,\"p\":[]}\n";
+    std::filesystem::remove_all(b.path());
+    RunResult oldRefused = Tumblix("--headless --replay " + Quoted(old) + " --data-dir " + Quoted(b.path()),
+                                   a.path() / "old-err.txt");
+    EXPECT_EQ(oldRefused.code, 1);
+    EXPECT_NE(Slurp(a.path() / "old-err.txt").find("an older version"), std::string::npos)
+        << Slurp(a.path() / "old-err.txt");
+    std::filesystem::remove_all(b.path());
+    RunResult oldRead = Tumblix("--headless --replay " + Quoted(old) + " --replay-any-version --data-dir " +
+                                    Quoted(b.path()),
+                                a.path() / "old-err.txt");
+    EXPECT_EQ(oldRead.code, 0) << Slurp(a.path() / "old-err.txt");
+    EXPECT_EQ(oldRead.summary["frames"], 9 + 600);
+
+    // What the recording decides cannot be asked for again on the command line.
+    RunResult twice = Tumblix("--headless --replay " + Quoted(rec) + " --seed 5 --data-dir " + Quoted(b.path()),
+                              a.path() / "seed-err.txt");
+    EXPECT_EQ(twice.code, 1);
+    EXPECT_NE(Slurp(a.path() / "seed-err.txt").find("--seed comes from the recording"), std::string::npos);
+}
+
 TEST(AppRun, EndlessModeRestartsAndKeepsTheBestScore) {
     testsupport::TempDir dir;
     RunResult r = Tumblix("--headless --autoplay --endless --seconds 90 --data-dir '" +
@@ -187,6 +323,28 @@ TEST(AppRun, AWindowUnderXvfbShowsRoadBallAndLevelLabel) {
     EXPECT_GT(road, w * h / 20) << "no road in the lower half";
     EXPECT_GT(label, 40) << "no level label text at the top";
     EXPECT_GT(ball, 60) << "no ball of 2 on screen";
+}
+
+TEST(AppRun, AWindowScreenshotIsOfTheSameMomentAsAHeadlessFrame) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    // A wide window draws slower than a tall one; the frame number must not care.
+    testsupport::TempDir dir;
+    for (const char* size : {"540x960", "1280x720"}) {
+        std::filesystem::remove_all(dir.path() / "w");
+        std::filesystem::remove_all(dir.path() / "h");
+        const std::string common = std::string("--autoplay --size ") + size;
+        RunResult shown = Tumblix(common + " --uncapped --screenshot " + Quoted(dir.path() / "shot.png") +
+                                      " --at-frame 120 --data-dir " + Quoted(dir.path() / "w"),
+                                  dir.path() / "err.txt", "xvfb-run -a -s '-screen 0 1920x1200x24' ");
+        ASSERT_EQ(shown.code, 0) << Slurp(dir.path() / "err.txt");
+        ASSERT_TRUE(std::filesystem::exists(dir.path() / "shot.png"));
+        RunResult headless = Tumblix(common + " --headless --frames 120 --data-dir " + Quoted(dir.path() / "h"),
+                                     dir.path() / "err.txt");
+        ASSERT_EQ(headless.code, 0);
+        EXPECT_EQ(shown.summary["frames"], 120) << size;
+        EXPECT_EQ(shown.summary["simulatedSeconds"], headless.summary["simulatedSeconds"]) << size;
+        EXPECT_EQ(shown.summary["stateHash"], headless.summary["stateHash"]) << size;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ std::string CurrentStackTrace(int skipFrames) {
     std::string out;
     for (int i = 1 + skipFrames; i < n; ++i) {
         std::string line = symbols.get()[i];
+        // The address in brackets moves with each start (address-space randomisation); the
+        // offset in the file stays, so the same fault gives the same text in every process.
+        if (auto bracket = line.rfind(" ["); bracket != std::string::npos && line.back() == ']')
+            line.erase(bracket);
         // Demangle the "(name+offset)" part when there is one.
         auto open = line.find('('), plus = line.find('+', open == std::string::npos ? 0 : open);
         if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {

@@ -19,6 +19,19 @@ std::map<SDL_FingerID, int> gFingers;
 std::map<int, Vec2> gPointers;
 Vec2 gMouse;
 bool gMouseHeld = false;
+std::function<void(const Input::Event&)> gListener;
+
+void Tell(Input::Event::Kind kind, int id = 0, Vec2 position = {}, const std::string& key = {},
+          bool down = false) {
+    if (!gListener) return;
+    Input::Event e;
+    e.kind = kind;
+    e.pointerId = id;
+    e.position = position;
+    e.key = key;
+    e.down = down;
+    gListener(e);
+}
 
 std::string Normalised(const std::string& name) {
     SDL_Keycode k = SDL_GetKeyFromName(name.c_str());
@@ -55,6 +68,10 @@ int FingerPointer(SDL_FingerID f) {
 
 void Input::Attach(Window& window) {
     window.SetEventSink([](const SDL_Event& e) { ProcessEvent(e); });
+}
+
+void Input::SetListener(std::function<void(const Event&)> listener) {
+    gListener = std::move(listener);
 }
 
 void Input::BeginFrame() {
@@ -106,21 +123,25 @@ void Input::ProcessEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             // Releasing outside a lost window would leave pointers held forever.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                EventSystem::CancelAll();
-                gPointers.clear();
-                gFingers.clear();
-                gMouseHeld = false;
-                for (auto& k : gHeld) gUp.insert(k);
-                gHeld.clear();
-            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) CancelAll();
             break;
         default:
             break;
     }
 }
 
+void Input::CancelAll() {
+    Tell(Event::Kind::CancelAll);
+    EventSystem::CancelAll();
+    gPointers.clear();
+    gFingers.clear();
+    gMouseHeld = false;
+    for (auto& k : gHeld) gUp.insert(k);
+    gHeld.clear();
+}
+
 void Input::InjectKey(const std::string& name, bool down) {
+    Tell(Event::Kind::Key, 0, {}, name, down);
     std::string k = Normalised(name);
     if (down) {
         if (gHeld.insert(k).second) gDown.insert(k);
@@ -134,16 +155,19 @@ bool Input::GetKeyDown(const std::string& name) { return gDown.count(Normalised(
 bool Input::GetKeyUp(const std::string& name) { return gUp.count(Normalised(name)) != 0; }
 
 void Input::InjectPointerDown(int id, Vec2 p) {
+    Tell(Event::Kind::PointerDown, id, p);
     gPointers[id] = p;
     EventSystem::PointerDown(id, p);
 }
 
 void Input::InjectPointerMove(int id, Vec2 p) {
+    Tell(Event::Kind::PointerMove, id, p);
     if (gPointers.count(id)) gPointers[id] = p;
     EventSystem::PointerMove(id, p);
 }
 
 void Input::InjectPointerUp(int id, Vec2 p) {
+    Tell(Event::Kind::PointerUp, id, p);
     gPointers.erase(id);
     EventSystem::PointerUp(id, p);
 }

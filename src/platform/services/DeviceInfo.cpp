@@ -26,14 +26,16 @@ DeviceInfo::Language DeviceInfo::LanguageFromLocale(const std::string& locale) {
     return Language::Other;
 }
 
-DeviceInfo::Language DeviceInfo::SystemLanguage() {
+DeviceInfo::Language DeviceInfo::SystemLanguage() { return LanguageFromLocale(Locale()); }
+
+std::string DeviceInfo::Locale() {
     const std::string& forced = ServiceSettings::Get().language;
-    if (!forced.empty()) return LanguageFromLocale(forced);
+    if (!forced.empty()) return forced;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(name);
-        if (v && *v) return LanguageFromLocale(v);
+        if (v && *v) return v;
     }
-    return Language::Other;
+    return "C";
 }
 
 std::string DeviceInfo::ProductName() { return "Tumblix"; }

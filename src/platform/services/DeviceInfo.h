@@ -11,6 +11,8 @@ public:
     static bool IsReachable();
     // The setting when given, else LC_ALL, LC_MESSAGES, LANG ("zh_CN.UTF-8", "ja_JP"...).
     static Language SystemLanguage();
+    // The locale that decides it: the setting, else the first of those set; "C" for none.
+    static std::string Locale();
     static Language LanguageFromLocale(const std::string& locale);
     static std::string ProductName();
     static std::string AppVersion();

@@ -113,6 +113,30 @@ std::string ServiceSettings::Key(const std::string& name) const {
     return it == keys.end() ? std::string() : it->second;
 }
 
+nlohmann::json ServiceSettings::ToJson() const {
+    return {{"analyticsAvailable", analyticsAvailable},
+            {"analyticsStartThrows", analyticsStartThrows},
+            {"adInitDelay", adInitDelay},
+            {"adLoadLatency", adLoadLatency},
+            {"adFillRate", adFillRate},
+            {"adLoadFailures", adLoadFailures},
+            {"adCountdown", adCountdown},
+            {"adRevenue", adRevenue},
+            {"adAutoClose", adAutoClose},
+            {"adReportsHidden", adReportsHidden},
+            {"adCountryCode", adCountryCode},
+            {"adHasUserConsent", adHasUserConsent},
+            {"adConsentDialogState", adConsentDialogState},
+            {"reachable", reachable},
+            {"pretendVibrator", pretendVibrator},
+            {"language", language},
+            {"privacyPolicyUrl", privacyPolicyUrl},
+            {"reviewRequestError", reviewRequestError},
+            {"reviewLaunchError", reviewLaunchError},
+            {"reviewAutoClose", reviewAutoClose},
+            {"keys", keys}};
+}
+
 bool ServiceSettings::Set(const std::string& n, const nlohmann::json& v) {
     // Numbers given as text on the command line still parse as numbers above.
     if (n == "analyticsAvailable") return Take(v, analyticsAvailable);

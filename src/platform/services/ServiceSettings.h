@@ -20,6 +20,8 @@ public:
     void ApplyCommandLine(int argc, char** argv);
     // Members of a JSON object; members of a wrong type are logged and skipped.
     void ApplyJson(const nlohmann::json& j, const std::string& source);
+    // Every setting by name, as ApplyJson reads it back (a recording keeps this).
+    nlohmann::json ToJson() const;
 
     // Analytics.
     bool analyticsAvailable = true;

@@ -110,4 +110,33 @@ TEST_F(InputEvents, KeyEdgesLastOneFrameAndFocusLossReleasesEverything) {
     EXPECT_FALSE(EventSystem::IsPointerDown(1));
 }
 
+TEST_F(InputEvents, AListenerSeesEveryEventInOrderEvenWithinOneFrame) {
+    std::vector<Input::Event> heard;
+    Input::SetListener([&](const Input::Event& e) { heard.push_back(e); });
+    Input::ProcessEvent(Mouse(SDL_MOUSEBUTTONDOWN, 10, 20));
+    Input::ProcessEvent(Mouse(SDL_MOUSEBUTTONUP, 10, 20));
+    Input::InjectPointerDown(2, {5, 6});
+    Input::InjectKey("Space", true);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Input::ProcessEvent(focus);
+    Input::SetListener({});
+    Input::InjectPointerDown(3, {1, 1});
+    using K = Input::Event::Kind;
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_EQ(heard[0].kind, K::PointerDown);
+    EXPECT_EQ(heard[0].position, (Vec2{10, 180}));
+    EXPECT_EQ(heard[1].kind, K::PointerUp);
+    EXPECT_EQ(heard[2].kind, K::PointerDown);
+    EXPECT_EQ(heard[2].pointerId, 2);
+    EXPECT_EQ(heard[3].kind, K::Key);
+    EXPECT_EQ(heard[3].key, "Space");
+    EXPECT_TRUE(heard[3].down);
+    // The focus loss lets go of the pointer and the key as one event.
+    EXPECT_EQ(heard[4].kind, K::CancelAll);
+    EXPECT_FALSE(EventSystem::IsPointerDown(2));
+    EXPECT_FALSE(Input::GetKey("Space"));
+}
+
 }  // namespace
