@@ -2,6 +2,7 @@
 // folder and preloaded the assets and the font; the page's query string may carry command
 // line options (?args=--autoplay+--seed+3), checked like the command line's.
 #include <emscripten.h>
+#include <emscripten/console.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,27 @@
 
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
+#include "platform/core/Log.h"
 
 namespace {
 
 tumblix::GameApp* gApp = nullptr;
+
+// Each log line goes to the console at its own level, whole (a settings dump is one entry),
+// instead of every line arriving as a warning through stderr.
+void LogToConsole(platform::LogType type, const std::string& line) {
+    switch (type) {
+        case platform::LogType::Info:
+            emscripten_console_log(line.c_str());
+            break;
+        case platform::LogType::Warning:
+            emscripten_console_warn(line.c_str());
+            break;
+        default:
+            emscripten_console_error(line.c_str());
+            break;
+    }
+}
 
 }  // namespace
 
@@ -28,6 +46,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumblix_web_state() {
 }
 
 int main(int argc, char** argv) {
+    platform::Log::SetEchoWriter(LogToConsole);
     setenv("TUMBLIX_ASSETS", "/assets", 1);
     setenv("TUMBLIX_GENERATED_ASSETS", "/generated", 1);
     setenv("TUMBLIX_FONT", "/fonts/cjk.ttf", 0);

@@ -40,7 +40,8 @@ std::string AppOptions::HelpText() {
            "  --levels N          stop after N cleared levels\n"
            "  --seconds S         stop after S simulated seconds\n"
            "  --frames N          stop after N frames\n"
-           "  --seed N            seed of the random generator (default 1)\n"
+           "  --seed N            seed of the random generator (default 1); in the window it\n"
+           "                      also draws a fresh install's test groups\n"
            "  --data-dir DIR      keep saves and settings in DIR\n"
            "  --ab SLOT=TEXT      on a fresh install, force test group SLOT to TEXT\n"
            "                      (for example --ab 0=SeVersion_18)\n"
@@ -116,6 +117,7 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
             long long n = 0;
             if (!need(v) || !ParseInt(v, 0, INT64_MAX, n)) return bad("--seed takes a whole number");
             seed = static_cast<uint64_t>(n);
+            seedGiven = true;
         } else if (a == "--data-dir") {
             if (!need(dataDir) || dataDir.empty()) return bad("--data-dir takes a folder");
         } else if (a == "--ab") {

@@ -17,6 +17,7 @@ struct AppOptions {
     std::optional<float> seconds;    // stop after this much simulated time
     std::optional<int> frames;       // stop after this many frames
     uint64_t seed = 1;
+    bool seedGiven = false;  // --seed was on the command line
     std::string dataDir;
     std::map<int, std::string> abOverrides;  // slot -> drawn test-group value
     std::vector<std::string> serviceSettings;  // "name=value" for the service stand-ins
@@ -32,6 +33,10 @@ struct AppOptions {
     // The options given that a recording also holds ("--seed", "--service", ...), so a
     // replay can refuse the ones its recording decides.
     std::vector<std::string> runOptions;
+
+    // A fresh install draws its test groups from a seed of its own: in the window, unless
+    // the run is to repeat (--seed, --replay).
+    bool DrawsOwnTestGroups() const { return !headless && !seedGiven && replayFile.empty(); }
 
     // Parses argv. Returns an exit code when the program should stop now (0 after --help
     // or --version, 2 after a bad argument, with the message in `message`).

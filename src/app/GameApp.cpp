@@ -199,6 +199,12 @@ bool GameApp::StartUp(std::string& error) {
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
+    // A fresh install in the window draws its test groups from a seed of its own, so
+    // installs spread over the groups; headless runs, replays and a given --seed draw from
+    // the run's generator and repeat.
+    vantu::SystemService::testGroupSeed =
+        _options.DrawsOwnTestGroups() ? std::optional<uint64_t>(platform::Random::EntropySeed())
+                                      : std::nullopt;
     if (!CoreServices::InitBeforeSceneLoad()) {
         error = "the services hub Prefabs/CoreServices could not be loaded";
         return false;

@@ -129,8 +129,14 @@ void SystemService::Save() {
 
 void SystemService::InitializeAbTests(const std::vector<std::optional<AbTestEntry>>& entries) {
     if (!_saveData) LoadSaveData();
+    if (testGroupSeed) {
+        _testGroupDraw.emplace(*testGroupSeed);
+        platform::Log::Info("SystemService: test groups drawn with seed " +
+                            std::to_string(*testGroupSeed));
+    }
     for (const auto& entry : entries)
         if (entry) InitializeAbTest(*entry);
+    _testGroupDraw.reset();
     // Values forced from the command line replace the draw, so a variant can be tried.
     if (!forcedTestGroups.empty()) {
         auto& list = _saveData->testGroupValues;
@@ -156,7 +162,9 @@ void SystemService::InitializeAbTest(const AbTestEntry& entry) {
     auto& list = _saveData->testGroupValues;
     if (!list) list.emplace();
     while (static_cast<int64_t>(list->size()) < entry.index) list->emplace_back();
-    int r = platform::Random::Range(0, static_cast<int>(entry.values.size()));
+    const int count = static_cast<int>(entry.values.size());
+    if (testGroupSeed && !_testGroupDraw) _testGroupDraw.emplace(*testGroupSeed);
+    int r = _testGroupDraw ? _testGroupDraw->Range(0, count) : platform::Random::Range(0, count);
     list->push_back(entry.prefix + "_" + entry.values[static_cast<size_t>(r)]);
 }
 

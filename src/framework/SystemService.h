@@ -15,6 +15,7 @@
 #include "framework/IVibrator.h"
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/sequence/CoSequence.h"
 
 namespace platform {
@@ -113,6 +114,10 @@ public:
 
     // Test-group values that replace the draw on a fresh install, by slot (--ab).
     static inline std::map<int, std::string> forcedTestGroups;
+    // The seed of a fresh install's draw. None draws from the global generator, so a
+    // seeded run repeats; the window gives each install its own so installs spread over
+    // the groups.
+    static inline std::optional<uint64_t> testGroupSeed;
     void InitializeAbTests(const std::vector<std::optional<AbTestEntry>>& entries);
     void InitializeAbTest(const AbTestEntry& entry);
 
@@ -206,6 +211,7 @@ private:
     platform::KeyValueStore* _store = nullptr;
     std::optional<SaveData> _saveData;
     bool _firstAccess = false;
+    std::optional<platform::RandomStream> _testGroupDraw;  // while drawing from testGroupSeed
 
     std::unique_ptr<FileWriter> _fileWriter;
     std::unique_ptr<AnalyticsWrapper> _analytics;

@@ -27,9 +27,11 @@ const std::array<const char*, 10> Ball::mergeSoundPostfixes = {"_m5", "_m4", "_m
                                                                "",    "_p1", "_p2", "_p3", "_p4"};
 
 const RemoteConfig& Ball::Config() {
-    static const RemoteConfig defaults(nullptr);
     if (CoreServices::Instance && CoreServices::Instance->RemoteConfig())
         return *CoreServices::Instance->RemoteConfig();
+    // Built only without a hub (a ball tested alone): building it logs a settings dump
+    // that would read as the game's own.
+    static const RemoteConfig defaults(nullptr);
     return defaults;
 }
 

@@ -15,6 +15,7 @@
 #include "game/AttributionTokens.h"
 #include "game/RemoteConfig.h"
 #include "game/SaveData.h"
+#include "geometry/RoadGenerator.h"
 #include "platform/assets/Prefab.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -43,7 +44,9 @@ CoreServices::CoreServices(const CoreServices& o)
 CoreServices::CoreServices() = default;
 
 CoreServices::~CoreServices() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    vantu::RoadGenerator::SetCurvatureFactorSource(nullptr);
 }
 
 void CoreServices::Reflect(platform::FieldVisitor& v) {
@@ -80,6 +83,13 @@ void CoreServices::Init() {
     _saveData = _ownedSaveData.get();
     _ownedRemoteConfig = std::make_unique<tumblix::RemoteConfig>(_saveData);
     _remoteConfig = _ownedRemoteConfig.get();
+    // The road's frame query samples the curvature by this setting; read at each query, so
+    // the drawn value holds once the groups are copied.
+    vantu::RoadGenerator::SetCurvatureFactorSource([] {
+        CoreServices* hub = Instance;
+        return hub && hub->_remoteConfig ? hub->_remoteConfig->CameraCurvatureFactor()
+                                         : RemoteConfig::kDefaultCameraCurvatureFactor;
+    });
     abTestEntries.clear();
     abTestEntries.emplace_back(vantu::SystemService::AbTestEntry(
         static_cast<int>(AbClearGameTest::SubmergedBall), "SubmergedBall", {"on", "off"}));

@@ -9,6 +9,7 @@
 #include "geometry/RoadGenerator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace tumblix {
@@ -28,6 +29,7 @@ void LevelManager::ManualStart(const MaterialDictionary* materialDictionary,
         _averageSpeed = _playerObj->_speed;
     }
     _stuckErrorThrown = false;
+    _watchPaused = false;
 
     _ballMaterials.clear();
     _hasBallMaterials = false;
@@ -105,19 +107,34 @@ void LevelManager::ApplyMassSettings(int version) {
         if (_numberHandles[i]) _numbers[i]->ApplyMassSettings(version);
 }
 
+bool LevelManager::PlayerReleased() const {
+    if (!_playerObj || !_playerObj->gameObject()->activeInHierarchy()) return false;
+    platform::RigidBody* body = _playerObj->GetRigidbody();
+    return body && !body->isKinematic();
+}
+
 void LevelManager::ManualFixedUpdate(float dt, InputHandlerRect* input) {
     UpdateRoadVectors();
     if (_playerObj) {
         _playerObj->ManualFixedUpdate(dt, input, RoadCenter, RoadXAxis, RoadYAxis, RoadZAxis);
         if (!_playerObj->Cleared && !_playerObj->Dead && dt > 0) {
             platform::Vec3 p = _playerObj->Position();
-            platform::Vec3 measured = (p - _previousPosition) / dt;
-            _previousPosition = p;
-            _averageSpeed +=
-                platform::Clamp(dt, 0, 1) * (platform::Length(measured) - _averageSpeed);
-            if (!_stuckErrorThrown && _averageSpeed < 0.1f * _playerObj->_speed) {
-                _stuckErrorThrown = true;
-                platform::Log::Exception("PlayerObjStuck: " + gameObject()->name);
+            if (!PlayerReleased()) {
+                // A hidden or held ball cannot roll: waiting is not being stuck.
+                _watchPaused = true;
+            } else if (_watchPaused) {
+                // Measure from where it was let go, not from where it was hidden.
+                _watchPaused = false;
+                _previousPosition = p;
+            } else {
+                platform::Vec3 measured = (p - _previousPosition) / dt;
+                _previousPosition = p;
+                _averageSpeed +=
+                    platform::Clamp(dt, 0, 1) * (platform::Length(measured) - _averageSpeed);
+                if (!_stuckErrorThrown && _averageSpeed < 0.1f * _playerObj->_speed) {
+                    _stuckErrorThrown = true;
+                    platform::Log::Exception("PlayerObjStuck: " + gameObject()->name);
+                }
             }
         }
     }

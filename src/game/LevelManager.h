@@ -49,6 +49,8 @@ public:
     void ManualFixedUpdate(float fixedDeltaTime, InputHandlerRect* input);
     void UpdateRoadVectors();
     bool stuckErrorThrown() const { return _stuckErrorThrown; }
+    // The ball is shown and moved by physics; the stuck watch counts only then.
+    bool PlayerReleased() const;
 
     void Reflect(platform::FieldVisitor& v) override;
 
@@ -66,6 +68,7 @@ protected:
     float _averageSpeed = 0;
     platform::Vec3 _previousPosition;
     bool _stuckErrorThrown = false;
+    bool _watchPaused = false;
 };
 
 }  // namespace tumblix

@@ -34,6 +34,8 @@ public:
     int BallMeshVersionTestIndex() const { return GetTestIndex(BallMeshVersionPrefix()); }
     static const char* BallMeshVersionPrefix() { return "BallMeshVersion"; }
 
+    static constexpr float kDefaultCameraCurvatureFactor = 6.0f;
+
     void SetDeadWait(float value) { _deadWait = value; }
 
     int SeVersion() const { return _seVersion; }
@@ -57,7 +59,7 @@ private:
     int _seVersion = 22;
     bool _nativeAudioEnabled = true;
     float _verticalInputScale = 30.0f;
-    float _cameraCurvatureFactor = 6.0f;
+    float _cameraCurvatureFactor = kDefaultCameraCurvatureFactor;
     bool _vibrationUiEnabled = true;
     int _levelCompleteVersion = 22;
     int _massSettingVersion = 0;

@@ -106,8 +106,8 @@ public:
                             platform::Vec3 position) const;
     void RebuildFrameIndex();
 
-    // Where the query reads the settings value CameraCurvatureFactor; the game installs
-    // it. Unset, the setting's default 1 applies.
+    // Where the query reads the settings value CameraCurvatureFactor; the game's hub
+    // installs it. Unset, the factor counts as positive, as the setting's default is.
     static void SetCurvatureFactorSource(std::function<float()> source);
 
     void Reflect(platform::FieldVisitor& v) override;

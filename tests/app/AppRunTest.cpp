@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppOptions.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -291,6 +292,27 @@ TEST(AppRun, EndlessModeRestartsAndKeepsTheBestScore) {
                         dir.path() / "err2.txt");
     ASSERT_EQ(again.code, 0);
     EXPECT_EQ(again.summary["bestEndlessScoreLogN"].get<int>(), best);
+}
+
+// Only a window run that is not to repeat draws a fresh install's test groups from a seed
+// of its own; every other run draws them from its --seed, 1 by default.
+TEST(AppOptions, OnlyAWindowRunWithoutSeedOrReplayDrawsItsOwnTestGroups) {
+    const std::vector<std::pair<std::vector<const char*>, bool>> cases = {
+        {{}, true},
+        {{"--autoplay", "--dev"}, true},
+        {{"--seed", "1"}, false},
+        {{"--replay", "run.jsonl"}, false},
+        {{"--headless"}, false},
+        {{"--headless", "--seed", "4"}, false},
+    };
+    for (const auto& [words, own] : cases) {
+        std::vector<const char*> argv = {"tumblix"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        tumblix::AppOptions o;
+        std::string message;
+        ASSERT_FALSE(o.Parse(static_cast<int>(argv.size()), argv.data(), message)) << message;
+        EXPECT_EQ(o.DrawsOwnTestGroups(), own) << argv.size();
+    }
 }
 
 bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }

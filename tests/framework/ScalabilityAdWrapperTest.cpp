@@ -87,6 +87,10 @@ TEST_F(ScalabilityAdWrapperTest, StartsTheSdksAndMakesTheBannerOnceReady) {
     EXPECT_EQ(c, (platform::Color{1, 1, 1, 0.8f}));
     Tap();
     EXPECT_NE(AdNetwork::Get().mediationDebugger(), nullptr);
+    // Its revenue comes once it has loaded.
+    EXPECT_EQ(Calls().back(), "check_att_status");
+    frames->RunFor(1.1f);
+    EXPECT_EQ(Calls().back(), "ad_revenue");
 
     // Made once: hiding it is not undone by later frames.
     AdNetwork::Get().HideBanner("banner01");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "TempDataDir.h"
 #include "framework/SystemService.h"
 #include "platform/core/Random.h"
@@ -118,6 +120,46 @@ TEST_F(SystemServiceTest, DrawIsUniformOverTheValues) {
         ++counts[service.GetTestGroupIntValue(0, "T", -1)];
     }
     for (int c : counts) EXPECT_NEAR(c, 1000, 120);
+}
+
+// Each install drawing with a seed of its own lands in every group about as often as the
+// group's share, and leaves the run's own generator where it was.
+TEST_F(SystemServiceTest, InstallsWithTheirOwnSeedsSpreadOverTheGroups) {
+    const std::vector<std::optional<Entry>> entries = {Entry::CreateBool(0, "SubmergedBall"),
+                                                       Entry(1, "Three", {"a", "b", "c"})};
+    std::map<std::string, int> counts;
+    const int installs = 200;
+    const uint64_t untouched = platform::RandomStream(1).NextU64();
+    for (int i = 0; i < installs; ++i) {
+        platform::Random::Seed(1);  // every start seeds the run's generator alike
+        KeyValueStore::ResetShared();
+        KeyValueStore::Shared().DeleteAll();
+        SystemService::testGroupSeed = 1000 + static_cast<uint64_t>(i) * 7919;
+        SystemService install;
+        install.ManualStart(entries, [] {});
+        ASSERT_EQ(install.saveData()->testGroupValues->size(), 2u);
+        for (const auto& v : *install.saveData()->testGroupValues) ++counts[v];
+    }
+    SystemService::testGroupSeed.reset();
+    EXPECT_EQ(platform::Random::NextU64(), untouched);
+    const std::vector<std::pair<std::string, double>> shares = {
+        {"SubmergedBall_on", 0.5}, {"SubmergedBall_off", 0.5},
+        {"Three_a", 1 / 3.0}, {"Three_b", 1 / 3.0}, {"Three_c", 1 / 3.0}};
+    for (const auto& [group, weight] : shares)
+        EXPECT_NEAR(counts[group] / double(installs), weight, 0.07) << group;
+
+    // The same seed draws the same groups: an install's draw can be repeated.
+    std::vector<std::string> twice[2];
+    for (auto& drawn : twice) {
+        KeyValueStore::ResetShared();
+        KeyValueStore::Shared().DeleteAll();
+        SystemService::testGroupSeed = 42;
+        SystemService install;
+        install.ManualStart(entries, [] {});
+        drawn = *install.saveData()->testGroupValues;
+    }
+    SystemService::testGroupSeed.reset();
+    EXPECT_EQ(twice[0], twice[1]);
 }
 
 TEST_F(SystemServiceTest, TypedReadersOfDrawnValues) {

@@ -2,7 +2,11 @@
 
 #include "CoreServicesFixture.h"
 #include "audio/SoundSynthesizer.h"
+#include "framework/LogLines.h"
 #include "framework/SystemService.h"
+#include "game/Ball.h"
+#include "game/RemoteConfig.h"
+#include "geometry/RoadFixture.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/TrackingLog.h"
 
@@ -39,7 +43,10 @@ TEST_F(CoreServicesTest, TwoDeathsThenAClear) {
     EXPECT_EQ(hub->SaveData()->totalLevelCount, before + 3);
     EXPECT_EQ(hub->SaveData()->level, 1);
 
-    auto events = Events();
+    // The level's reports; the banner's revenue comes in between.
+    std::vector<nlohmann::json> events;
+    for (auto& e : Events())
+        if (e["name"] != "qz_revenue") events.push_back(e);
     std::vector<std::string> names;
     for (auto& e : events) names.push_back(e["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"app_open", "level_start", "qz_level_failure",
@@ -125,6 +132,45 @@ TEST_F(CoreServicesTest, VibrationChoiceIsSavedInBothRecords) {
     hub->SetEnableVibration(false);
     EXPECT_FALSE(hub->SaveData()->vibrationEnabled);
     EXPECT_FALSE(hub->Vibrator()->VibrationEnabled());
+}
+
+// The balls and the road read the hub's settings record: no second record of defaults
+// (whose settings dump would read as the game's), and a drawn curvature factor reaches
+// the road frame query.
+TEST_F(CoreServicesTest, BallsAndTheRoadReadTheHubsSettings) {
+    LogLines logs;
+    EXPECT_EQ(&tumblix::Ball::Config(), hub->RemoteConfig());
+    for (const auto& l : logs.lines) EXPECT_EQ(l.text.find("seVersion :"), std::string::npos);
+
+    roadtest::Road road(roadtest::Winding(20, 0));
+    road.generator->Generate(true);
+    const vantu::RoadGenerator& g = *road.generator;
+    // Two points of segment 8, away from its middle.
+    const platform::Vec3 a = g.routeCurves[8].Evaluate(7.7f) + platform::Vec3{0, 0.5f, 0};
+    const platform::Vec3 b = g.routeCurves[8].Evaluate(8.3f) + platform::Vec3{0, 0.5f, 0};
+    auto curvatureAt = [&](platform::Vec3 p) {
+        platform::Vec3 x, y, z, c;
+        float w = 0, k = -1;
+        EXPECT_TRUE(g.GetRoadVectors(x, y, z, c, w, k, p));
+        return k;
+    };
+    tumblix::SaveData& save = *hub->SaveData();
+    const int slot = hub->RemoteConfig()->GetTestIndex("CameraCurvatureFactor");
+    for (const char* drawn : {"CameraCurvatureFactor_0", "CameraCurvatureFactor_-3",
+                              "CameraCurvatureFactor_2"}) {
+        save.SetTestGroupCount(tumblix::RemoteConfig::TestGroupCount);
+        save.SetTestGroup(slot, std::string(drawn));
+        hub->RemoteConfig()->LoadManually();
+        const bool positive = hub->RemoteConfig()->CameraCurvatureFactor() > 0;
+        const float ka = curvatureAt(a), kb = curvatureAt(b);
+        if (positive) {
+            EXPECT_NE(ka, kb) << drawn;
+        } else {
+            // Sampled at the segment's middle: one value for the whole segment.
+            EXPECT_EQ(ka, g.routeCurves[8].EvaluateCurvature(8, 0.01f)) << drawn;
+            EXPECT_EQ(kb, ka) << drawn;
+        }
+    }
 }
 
 }  // namespace

@@ -56,6 +56,42 @@ TEST(LevelManager, StuckPlayerIsReportedOnceAndNeverWhenDead) {
     }
 }
 
+// The endless intro hides the ball for seconds: that wait is not a stuck ball, and the
+// watch still catches a ball blocked once it is let go.
+TEST(LevelManager, AHiddenOrHeldBallIsWatchedOnlyOnceLetGo) {
+    enum class Hold { Hidden, Kinematic };
+    for (Hold hold : {Hold::Hidden, Hold::Kinematic})
+        for (bool blocked : {false, true}) {
+            GameTestFixture f;
+            f.Level("InfinityLevel");
+            f.AddManager();
+            f.Road();
+            PlayerObj* p = f.Player({0, 0.6f, 0});
+            if (blocked) {
+                GameObject* block = f.scene.CreateObject("Block", f.level);
+                block->transform().SetPosition({0, 1, 1.2f});
+                block->AddComponent<BoxCollider>()->size = {20, 4, 1};
+            }
+            p->_speed = 5;
+            f.Start();
+            auto setHeld = [&](bool held) {
+                if (hold == Hold::Hidden)
+                    p->gameObject()->SetActive(!held);
+                else
+                    p->_rigidBody->SetKinematic(held);
+            };
+            setHeld(true);
+            EXPECT_FALSE(f.manager->PlayerReleased());
+            f.Frames(200);
+            EXPECT_EQ(f.LogCount("PlayerObjStuck"), 0) << int(hold);
+            setHeld(false);
+            EXPECT_TRUE(f.manager->PlayerReleased());
+            f.Frames(400);
+            EXPECT_EQ(f.LogCount("PlayerObjStuck: InfinityLevel"), blocked ? 1 : 0)
+                << int(hold) << " blocked " << blocked;
+        }
+}
+
 TEST(RoadPart, PolePiecesOfDifferentKindsNeverJoin) {
     using T = RoadPart::RoadType;
     const T types[] = {T::Normal, T::PoleLeft, T::PoleCenter, T::PoleRight};

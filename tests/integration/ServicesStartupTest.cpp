@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/CoreServicesFixture.h"
 #include "platform/services/TrackingLog.h"
 
@@ -45,6 +47,31 @@ TEST_F(ServicesStartup, ReportsMadeBeforeTheServicesAreReadyKeepTheirQueueOrder)
     // The app-open event is queued when analytics starts, behind the earlier reports.
     EXPECT_EQ(names, (std::vector<std::string>{"test_group_0", "level_start", "qz_level_failure",
                                                "app_open"}));
+}
+
+// The banner is up from the SDK's start, before the ad service has registered its
+// callbacks; its revenue must still reach analytics, like an interstitial's, and each
+// reaches attribution as well.
+TEST_F(ServicesStartup, EveryShownAdsRevenueReachesAnalyticsAndAttribution) {
+    frames->RunFor(3);  // SDK up, banner shown and loaded, interstitial loaded
+    ASSERT_TRUE(hub->systemService->InterstitialReady());
+    auto run = platform::Sequences::Start(hub->CoShowInterstitial("normal"));
+    frames->Run(2);
+    platform::AdNetwork::Get().CloseShowingAd();
+    frames->Run(5);
+    ASSERT_FALSE(run.running());
+
+    auto countOf = [](const std::vector<std::string>& placements, const std::string& p) {
+        return std::count(placements.begin(), placements.end(), p);
+    };
+    std::vector<std::string> analytics, attribution;
+    for (auto& e : Events())
+        if (e["name"] == "qz_revenue") analytics.push_back(Param(e, "placement"));
+    for (auto& l : platform::JsonLines::Read(platform::TrackingLog::File()))
+        if (l["call"] == "ad_revenue") attribution.push_back(l["ad_unit"]);
+    EXPECT_EQ(countOf(analytics, "banner"), 1);
+    EXPECT_EQ(countOf(analytics, "interstitial"), 1);
+    EXPECT_EQ(attribution.size(), 2u);
 }
 
 }  // namespace

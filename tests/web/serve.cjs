@@ -1,4 +1,5 @@
-// A static file server for the web build, on 127.0.0.1 only.
+// A static file server for the web build, on 127.0.0.1 only. Like a server set up to send
+// precompressed files, it answers with FILE.gz when there is one and the browser takes gzip.
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
@@ -8,6 +9,9 @@ const types = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
 };
 
 function serve(root) {
@@ -27,18 +31,26 @@ function serve(root) {
       res.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (err, body) => {
+    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
+    fs.readFile(gzip ? file + '.gz' : file, (err, body) => {
       if (err) {
+        server.sent.push({ path: rel, status: 404 });
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
-      });
+        'Vary': 'Accept-Encoding',
+      };
+      if (gzip) headers['Content-Encoding'] = 'gzip';
+      server.sent.push({ path: rel, status: 200, gzip, bytes: body.length });
+      res.writeHead(200, headers);
       res.end(body);
     });
   });
+  // What was sent, for tests of the page's downloads.
+  server.sent = [];
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => resolve(server));

@@ -285,3 +285,73 @@ test('a second tab says the game is running in another tab and saves nothing', a
     await second.close();
   }
 });
+
+// Installed on a phone's home screen the page must start without a network: once loaded,
+// its service worker answers every file of the build. On its own origin, so it starts
+// from a fresh browser storage and no earlier page's worker.
+test('once loaded, the page starts and plays a level with no network', async () => {
+  const own = await serve(site);
+  const at = `http://127.0.0.1:${own.address().port}`;
+  const p = await context.newPage();
+  p.on('pageerror', (e) => console.log(`# page error: ${e.message}`));
+  const messages = [];
+  p.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+  const stateOf = () => p.evaluate(() => (window.tumblixWeb && tumblixWeb.startedAt ? tumblixWeb.state() : {}));
+  try {
+    await p.goto(`${at}/index.html`);
+    await p.waitForFunction(() => window.tumblixWeb && tumblixWeb.startedAt && tumblixWeb.offline === 'ready',
+      null, { timeout: 60000 });
+    // Nothing the page asks for is missing (the tab's icon was a 404 on every load), and
+    // the data package came compressed from a server that has its gzip copy.
+    assert.deepEqual(own.sent.filter((r) => r.status !== 200).map((r) => r.path), []);
+    const data = own.sent.find((r) => r.path === '/index.data');
+    assert.ok(data && data.gzip, `the data package was not sent compressed: ${JSON.stringify(data)}`);
+    const manifest = await p.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      const m = await (await fetch(link.href)).json();
+      const icons = [];
+      for (const i of m.icons) {
+        const r = await fetch(new URL(i.src, link.href));
+        const img = await createImageBitmap(await r.blob());
+        icons.push({ sizes: i.sizes, drawn: `${img.width}x${img.height}` });
+      }
+      return { name: m.name, display: m.display, start: m.start_url, icons };
+    });
+    assert.equal(manifest.name, 'Tumblix');
+    assert.equal(manifest.display, 'fullscreen');
+    for (const i of manifest.icons) assert.equal(i.drawn, i.sizes);
+    assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
+    // Game lines reach the console at their own level, not all as warnings.
+    const game = messages.filter((m) => /^\[(info|warning|error|exception)\]/.test(m.text));
+    assert.ok(game.some((m) => m.type === 'log' && m.text.startsWith('[info] ')), 'no info line as a log');
+    assert.deepEqual(game.filter((m) => m.text.startsWith('[info] ') && m.type !== 'log').map((m) => m.type), []);
+    assert.deepEqual(game.filter((m) => m.text.startsWith('[warning] ') && m.type !== 'warning').map((m) => m.type), []);
+    const settings = game.find((m) => m.text.startsWith('[info] seVersion'));
+    assert.ok(settings && settings.text.includes('\nLevelTable'), 'the settings dump is not one console entry');
+
+    // No network at all: the server is gone and the browser is offline.
+    own.close();
+    own.closeAllConnections();
+    await context.setOffline(true);
+    const sentBefore = own.sent.length;
+    await p.goto(`${at}/index.html?args=--autoplay`);
+    const end = Date.now() + 240000;
+    let s = {};
+    while (Date.now() < end && !(s.savedLevel >= 1)) {
+      await p.waitForTimeout(500);
+      s = await stateOf();
+    }
+    assert.ok(s.savedLevel >= 1, `no level cleared offline; last state ${JSON.stringify(s)}`);
+    assert.equal(own.sent.length, sentBefore);
+    const cached = await p.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('tumblix-')));
+    assert.equal(cached.length, 1, `one build's cache, not ${JSON.stringify(cached)}`);
+    const wasm = own.sent.find((r) => r.path === '/index.wasm');
+    console.log(`# sent gzip-compressed: index.data ${(data.bytes / 1024).toFixed(0)} KB, index.wasm ${
+      wasm && wasm.gzip ? (wasm.bytes / 1024).toFixed(0) + ' KB' : 'not compressed'}`);
+  } finally {
+    await context.setOffline(false);
+    await p.close();
+    own.close();
+  }
+});
+

@@ -18,6 +18,7 @@ struct LogState {
     int nextId = 1;
     bool echo = true;
     LogType minEcho = LogType::Info;
+    Log::EchoWriter writer;
     std::atomic<int> counts[4] = {0, 0, 0, 0};
     bool dispatching = false;
 };
@@ -34,9 +35,18 @@ void Emit(const std::string& message, const std::string& trace, LogType type) {
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.echo && static_cast<int>(type) >= static_cast<int>(s.minEcho)) {
-            std::fprintf(stderr, "[%s] %s\n", Log::TypeName(type), message.c_str());
-            if (type == LogType::Exception && !trace.empty())
-                std::fprintf(stderr, "%s\n", trace.c_str());
+            if (s.writer) {
+                std::string line = std::string("[") + Log::TypeName(type) + "] " + message;
+                if (type == LogType::Exception && !trace.empty()) line += "\n" + trace;
+                try {
+                    s.writer(type, line);
+                } catch (...) {
+                }
+            } else {
+                std::fprintf(stderr, "[%s] %s\n", Log::TypeName(type), message.c_str());
+                if (type == LogType::Exception && !trace.empty())
+                    std::fprintf(stderr, "%s\n", trace.c_str());
+            }
         }
         // A subscriber that logs must not recurse into itself.
         if (s.dispatching) return;
@@ -89,6 +99,11 @@ void Log::Unsubscribe(int id) {
 void Log::SetEcho(bool echo) {
     std::lock_guard<std::mutex> lock(State().mutex);
     State().echo = echo;
+}
+
+void Log::SetEchoWriter(EchoWriter writer) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().writer = std::move(writer);
 }
 
 void Log::SetMinimumEchoLevel(LogType type) {

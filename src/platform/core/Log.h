@@ -27,6 +27,10 @@ public:
 
     // Where lines go: stderr by default; tests may silence it.
     static void SetEcho(bool echo);
+    // Takes the echoed lines in place of stderr (the browser's console, by level); a line
+    // is "[type] message", an exception's with its trace on the lines after. Null: stderr.
+    using EchoWriter = std::function<void(LogType type, const std::string& line)>;
+    static void SetEchoWriter(EchoWriter writer);
     static void SetMinimumEchoLevel(LogType type);
 
     // Counts since start, for tests and the soak's error report.

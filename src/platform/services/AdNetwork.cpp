@@ -245,15 +245,27 @@ void AdNetwork::SetBannerBackgroundColor(const std::string& id, Color color) {
 }
 
 void AdNetwork::ShowBanner(const std::string& id) {
-    if (GameObject* g = Live(_banner); g && id == _bannerUnit) {
-        g->SetActive(true);
-        const ServiceSettings& s = ServiceSettings::Get();
-        onBannerRevenuePaid.Invoke(id, AdInfo{id, kNetwork, "banner", s.adRevenue / 10});
-    }
+    GameObject* g = Live(_banner);
+    if (!g || id != _bannerUnit || g->activeSelf()) return;
+    g->SetActive(true);
+    // Revenue comes once the banner has loaded and is seen, as a network reports it: the
+    // app's listeners are registered by then, though it is shown as soon as it starts.
+    const unsigned show = ++_bannerShow, epoch = _epoch;
+    Sequences::Start(CoAfter(ServiceSettings::Get().adLoadLatency, [id, show, epoch] {
+        AdNetwork& n = Get();
+        GameObject* banner = Live(n._banner);
+        if (n._epoch != epoch || n._bannerShow != show || !banner || !banner->activeSelf())
+            return;
+        n.onBannerRevenuePaid.Invoke(
+            id, AdInfo{id, kNetwork, "banner", ServiceSettings::Get().adRevenue / 10});
+    }));
 }
 
 void AdNetwork::HideBanner(const std::string& id) {
-    if (GameObject* g = Live(_banner); g && id == _bannerUnit) g->SetActive(false);
+    if (GameObject* g = Live(_banner); g && id == _bannerUnit) {
+        g->SetActive(false);
+        ++_bannerShow;  // a banner hidden before it loaded earns nothing
+    }
 }
 
 GameObject* AdNetwork::banner() const { return Live(_banner); }

@@ -2,8 +2,8 @@
 // Stand-in for the ad-mediation SDK. It initialises after a delay, loads interstitial and
 // rewarded ads after a latency (fill rate and failures from the settings), shows a
 // full-screen placeholder ad with a countdown and a close button, reports displayed,
-// hidden and revenue in that order, draws the banner strip and lists its units in the
-// mediation debugger. Callbacks come on the main thread from the sequence runner.
+// hidden and revenue in that order, draws the banner strip (paying its revenue once it has
+// loaded) and lists its units in the mediation debugger. Callbacks come on the main thread from the sequence runner.
 #include <map>
 #include <string>
 
@@ -103,6 +103,7 @@ private:
     std::string _showingUnit, _showingPlacement;
     AdKind _showingKind = AdKind::Interstitial;
     std::string _bannerUnit;
+    unsigned _bannerShow = 0;  // counts shows and hides: a late payment of an old show is dropped
     Color _bannerColor{1, 1, 1, 1};
 };
 
