@@ -35,8 +35,11 @@ struct AppOptions {
     std::vector<std::string> runOptions;
 
     // A fresh install draws its test groups from a seed of its own: in the window, unless
-    // the run is to repeat (--seed, --replay).
-    bool DrawsOwnTestGroups() const { return !headless && !seedGiven && replayFile.empty(); }
+    // the run is to repeat (--seed, --replay, and --record, whose file keeps the run's seed
+    // but not a draw of its own).
+    bool DrawsOwnTestGroups() const {
+        return !headless && !seedGiven && replayFile.empty() && recordFile.empty();
+    }
 
     // Parses argv. Returns an exit code when the program should stop now (0 after --help
     // or --version, 2 after a bad argument, with the message in `message`).

@@ -302,6 +302,7 @@ TEST(AppOptions, OnlyAWindowRunWithoutSeedOrReplayDrawsItsOwnTestGroups) {
         {{"--autoplay", "--dev"}, true},
         {{"--seed", "1"}, false},
         {{"--replay", "run.jsonl"}, false},
+        {{"--record", "run.jsonl"}, false},
         {{"--headless"}, false},
         {{"--headless", "--seed", "4"}, false},
     };
