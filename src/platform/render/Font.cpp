@@ -5,6 +5,9 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
@@ -21,13 +24,21 @@ constexpr size_t kCacheLimit = 1024;
 // Changing texts (timers, counters) each leave a texture behind; the atlas keeps its own
 // copy of the small ones, so a few megabytes of recent texts are enough.
 constexpr size_t kCacheBytes = 4u << 20;
+// Each open size holds a face and its glyph cache; the few sizes in use stay open.
+constexpr size_t kMaxOpenSizes = 8;
+
+struct OpenFont {
+    TTF_Font* font = nullptr;
+    uint64_t lastUse = 0;
+};
 
 struct FontState {
     std::string overridePath;
     std::string resolvedPath;
     bool resolved = false;
     bool reportedMissing = false;
-    std::map<int, TTF_Font*> bySize;
+    std::map<int, OpenFont> bySize;
+    uint64_t useClock = 0;
     // Most recent first; entries keyed by size and text.
     std::list<std::pair<std::string, std::shared_ptr<Texture>>> lru;
     std::map<std::string, decltype(lru)::iterator> index;
@@ -79,22 +90,34 @@ std::string FindWithFontconfig(const char* family) {
 
 void CloseFonts(FontState& s) {
     for (auto& [size, f] : s.bySize)
-        if (f) TTF_CloseFont(f);
+        if (f.font) TTF_CloseFont(f.font);
     s.bySize.clear();
 }
 
 TTF_Font* FontAt(int size) {
     FontState& s = State();
-    if (auto it = s.bySize.find(size); it != s.bySize.end()) return it->second;
+    if (auto it = s.bySize.find(size); it != s.bySize.end()) {
+        it->second.lastUse = ++s.useClock;
+        return it->second.font;
+    }
     std::string path = Font::FontPath();
     if (path.empty()) return nullptr;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         Log::Error(std::string("Font: TTF_Init failed: ") + TTF_GetError());
-        return s.bySize[size] = nullptr;
+        s.bySize[size] = {nullptr, ++s.useClock};
+        return nullptr;
+    }
+    if (s.bySize.size() >= kMaxOpenSizes) {
+        auto oldest = s.bySize.begin();
+        for (auto it = s.bySize.begin(); it != s.bySize.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        if (oldest->second.font) TTF_CloseFont(oldest->second.font);
+        s.bySize.erase(oldest);
     }
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) Log::Error("Font: cannot open " + path + ": " + TTF_GetError());
-    return s.bySize[size] = f;
+    s.bySize[size] = {f, ++s.useClock};
+    return f;
 }
 
 }  // namespace
@@ -192,6 +215,17 @@ std::shared_ptr<Texture> Font::RenderText(const std::string& text, int pixelSize
     }
     return tex;
 }
+
+int Font::RasterSize(int pixelSize) {
+    if (pixelSize < 4) return 4;
+    if (pixelSize <= kExactRasterSizes) return pixelSize;
+    // Up to the next step of 1/12 octave: drawn at most 6% smaller than rastered.
+    double steps = std::ceil(12.0 * std::log2(pixelSize / double(kExactRasterSizes)) - 1e-9);
+    int snapped = static_cast<int>(std::lround(kExactRasterSizes * std::exp2(steps / 12.0)));
+    return std::min(std::max(snapped, pixelSize), 512);
+}
+
+int Font::openSizes() { return static_cast<int>(State().bySize.size()); }
 
 size_t Font::cacheSize() { return State().lru.size(); }
 

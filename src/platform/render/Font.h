@@ -21,6 +21,12 @@ public:
     // Lines are split at '\n'. alignment: 0 left, 1 centre, 2 right.
     static std::shared_ptr<Texture> RenderText(const std::string& text, int pixelSize,
                                                int alignment = 1);
+    // The size to raster a text shown at pixelSize: exact up to kExactRasterSizes, then
+    // snapped up to a ladder, so a label whose size animates reuses a bounded set of
+    // rasters and open font sizes instead of one per frame.
+    static constexpr int kExactRasterSizes = 32;
+    static int RasterSize(int pixelSize);
+    static int openSizes();
     static size_t cacheSize();
     static void ClearCache();
 };

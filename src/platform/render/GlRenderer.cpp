@@ -757,10 +757,10 @@ void GlRenderer::EnsureTargets(int w, int h) {
         _shadowSize = shadow;
         _shadowMapW = _shadowMapH = 0;  // sized to the first box
     }
-    if (w == _targetW && h == _targetH && samples == _targetSamples) return;
+    if (w == _targetW && h == _targetH && samples == _requestedSamples) return;
     _targetW = w;
     _targetH = h;
-    _targetSamples = samples;
+    _targetSamples = _requestedSamples = samples;
     if (!_sceneFbo) {
         glGenFramebuffers(1, &_sceneFbo);
         glGenTextures(1, &_sceneTex);
@@ -777,12 +777,19 @@ void GlRenderer::EnsureTargets(int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneTex, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
+    // Fresh objects for every change: the driver keeps the old storage of a renderbuffer
+    // that is given storage again while attached (16 MB at 540x960 each time the quality
+    // watcher turned multisampling back on), and no multisampling needs none.
+    if (_msFbo) {
+        glDeleteFramebuffers(1, &_msFbo);
+        glDeleteRenderbuffers(1, &_msColor);
+        glDeleteRenderbuffers(1, &_msDepth);
+        _msFbo = _msColor = _msDepth = 0;
+    }
     if (samples > 1) {
-        if (!_msFbo) {
-            glGenFramebuffers(1, &_msFbo);
-            glGenRenderbuffers(1, &_msColor);
-            glGenRenderbuffers(1, &_msDepth);
-        }
+        glGenFramebuffers(1, &_msFbo);
+        glGenRenderbuffers(1, &_msColor);
+        glGenRenderbuffers(1, &_msDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, _msColor);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, _msDepth);

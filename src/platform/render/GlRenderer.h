@@ -189,6 +189,7 @@ private:
     unsigned _msFbo = 0, _msColor = 0, _msDepth = 0;
     unsigned _sceneFbo = 0, _sceneTex = 0, _sceneDepth = 0;
     int _targetW = 0, _targetH = 0, _targetSamples = 0;
+    int _requestedSamples = 0;  // what the preset asked; _targetSamples is what we got
     unsigned _frame = 0;
     Plane _viewPlanes[6];
     Plane _lightPlanes[6];

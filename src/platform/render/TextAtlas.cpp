@@ -1,6 +1,7 @@
 #include "platform/render/TextAtlas.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -18,11 +19,19 @@ struct Page {
     std::shared_ptr<Texture> texture;
     int shelfX = 0, shelfY = 0, shelfH = 0;
     std::vector<std::string> keys;
+    uint64_t id = 0;
+    uint64_t lastUse = 0;  // of any of its texts
+};
+
+struct Placed {
+    TextAtlas::Entry entry;
+    uint64_t page = 0;
 };
 
 struct AtlasState {
     std::deque<Page> pages;
-    std::map<std::string, TextAtlas::Entry> entries;
+    std::map<std::string, Placed> entries;
+    uint64_t clock = 0, nextPageId = 0;
 };
 
 AtlasState& State() {
@@ -30,12 +39,24 @@ AtlasState& State() {
     return s;
 }
 
+void Touch(AtlasState& s, uint64_t pageId) {
+    for (Page& p : s.pages)
+        if (p.id == pageId) p.lastUse = ++s.clock;
+}
+
+// The page whose texts were used longest ago gives way: a counter's old values go, the
+// texts on screen every frame stay.
 Page& NewPage(AtlasState& s) {
     if (static_cast<int>(s.pages.size()) >= TextAtlas::kMaxPages) {
-        for (const std::string& k : s.pages.front().keys) s.entries.erase(k);
-        s.pages.pop_front();
+        auto stale = s.pages.begin();
+        for (auto it = s.pages.begin(); it != s.pages.end(); ++it)
+            if (it->lastUse < stale->lastUse) stale = it;
+        for (const std::string& k : stale->keys) s.entries.erase(k);
+        s.pages.erase(stale);
     }
     Page p;
+    p.id = ++s.nextPageId;
+    p.lastUse = ++s.clock;
     p.texture = std::make_shared<Texture>(TextAtlas::kPageSize, TextAtlas::kPageSize, false);
     p.texture->name = "TextAtlas";
     p.texture->Fill(255, 255, 255, 0);
@@ -64,7 +85,8 @@ bool TextAtlas::Find(const std::string& text, int pixelSize, int alignment, Entr
     AtlasState& s = State();
     std::string key = std::to_string(pixelSize) + ":" + std::to_string(alignment) + ":" + text;
     if (auto it = s.entries.find(key); it != s.entries.end()) {
-        out = it->second;
+        Touch(s, it->second.page);
+        out = it->second.entry;
         return true;
     }
     auto tex = Font::RenderText(text, pixelSize, alignment);
@@ -93,7 +115,8 @@ bool TextAtlas::Find(const std::string& text, int pixelSize, int alignment, Entr
     e.uvMin = {x * k, y * k};
     e.uvMax = {(x + e.width) * k, (y + e.height) * k};
     page.keys.push_back(key);
-    s.entries[key] = e;
+    page.lastUse = ++s.clock;
+    s.entries[key] = {e, page.id};
     out = e;
     return true;
 }

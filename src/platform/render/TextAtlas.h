@@ -15,8 +15,9 @@ public:
     // Small pages, added as texts need them: a level's texts fill one or two, and each
     // page is held twice (here and on the GPU).
     static constexpr int kPageSize = 512;
-    // Past this many pages the oldest one is dropped with its texts.
-    static constexpr int kMaxPages = 16;
+    // Past this many pages the one used longest ago is dropped with its texts. A counting
+    // label leaves a text per value behind, so the cap is what bounds a long session.
+    static constexpr int kMaxPages = 6;
 
     struct Entry {
         std::shared_ptr<Texture> texture;

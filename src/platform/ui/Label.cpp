@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/render/Font.h"
 #include "platform/render/TextAtlas.h"
 #include "platform/ui/RectTransform.h"
 
@@ -15,11 +16,12 @@ void Label::OnPopulateMesh(std::vector<Renderer::ScreenQuad>& quads) {
     // Raster at the on-screen size so glyphs stay sharp; lay out in canvas units.
     Vec2 unitX = l.toScreen.Apply({1, 0}) - l.toScreen.Apply({0, 0});
     float onScreen = Length(unitX);
-    int px = static_cast<int>(std::lround(fontSize * (onScreen > 0 ? onScreen : 1)));
+    int px = Font::RasterSize(
+        static_cast<int>(std::lround(fontSize * (onScreen > 0 ? onScreen : 1))));
     int a = static_cast<int>(alignment);
     TextAtlas::Entry tex;
-    if (!TextAtlas::Find(text, px < 4 ? 4 : px, a % 3, tex)) return;
-    float k = static_cast<float>(fontSize) / static_cast<float>(px < 4 ? 4 : px);
+    if (!TextAtlas::Find(text, px, a % 3, tex)) return;
+    float k = static_cast<float>(fontSize) / static_cast<float>(px);
     float w = tex.width * k, h = tex.height * k;
     float x0 = a % 3 == 0 ? l.min.x : (a % 3 == 1 ? (l.min.x + l.max.x - w) * 0.5f : l.max.x - w);
     float y0 = a / 3 == 0 ? l.max.y - h : (a / 3 == 1 ? (l.min.y + l.max.y - h) * 0.5f : l.min.y);

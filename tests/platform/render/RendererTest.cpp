@@ -528,6 +528,24 @@ TEST_F(RenderScene, OpaquePassHandedOverInPartsDrawsTheSamePixels) {
     EXPECT_GT(whole.Mean(0.3f, 0.3f, 0.7f, 0.7f).x, 0.1f);  // something was drawn
 }
 
+TEST_F(RenderScene, MultisamplingTurnedOffAndOnAgainDrawsTheSameFrame) {
+    // The quality watcher switches multisampling between levels; the target made afresh
+    // each time must draw exactly what the first one did.
+    AddMesh("Plane", Meshes::Plane(), {0, 0, 1, 1}, {0, 0, 0}, {3, 1, 3});
+    AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {0, 1.5f, 0}, {2, 2, 2});
+    std::vector<testing_gl::Frame> frames;
+    for (int samples : {4, 1, 4}) {
+        QualitySettings::SetPresets({{"Q", 1024, samples, 1.0f, 30.0f}}, 0);
+        frames.push_back(Draw("msaa_" + std::to_string(frames.size())));
+        Vec2 ball = At({0, 1.5f, 0});
+        EXPECT_GT(frames.back().Mean(ball.x - 0.02f, ball.y - 0.02f, ball.x + 0.02f, ball.y + 0.02f).x,
+                  0.5f)
+            << samples;
+    }
+    EXPECT_TRUE(frames[0].px == frames[2].px);
+    EXPECT_FALSE(frames[0].px == frames[1].px) << "the edges of the ball are smoothed";
+}
+
 TEST(RenderPresets, SwitchingKeepsFramesDrawing) {
     ASSERT_NE(GlTestContext::Get().renderer(), nullptr);
     Scene scene;

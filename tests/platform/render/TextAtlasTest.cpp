@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "platform/render/Font.h"
 #include "platform/render/GlTestContext.h"
@@ -51,7 +52,7 @@ TEST_F(TextAtlasTest, TextsShareOnePageWithTheirOwnPixels) {
     EXPECT_FALSE(TextAtlas::Find("", 48, 1, none));
 }
 
-TEST_F(TextAtlasTest, FullPagesGiveWayOldestFirstAndBigTextsStandAlone) {
+TEST_F(TextAtlasTest, FullPagesGiveWayLeastRecentlyUsedFirstAndBigTextsStandAlone) {
     TextAtlas::Entry e;
     std::shared_ptr<Texture> last;
     int pages = 0;
@@ -68,6 +69,48 @@ TEST_F(TextAtlasTest, FullPagesGiveWayOldestFirstAndBigTextsStandAlone) {
     ASSERT_TRUE(TextAtlas::Find("8888888888", 200, 1, e));
     EXPECT_EQ(e.texture->width(), e.width);
     EXPECT_EQ(e.uvMax.x, 1.0f);
+}
+
+TEST_F(TextAtlasTest, TextsOnScreenEveryFrameOutliveACountersOldValues) {
+    // A counting label leaves a text per value; the static labels drawn every frame keep
+    // their place, and the atlas stays within its pages.
+    TextAtlas::Entry title, counter, again;
+    ASSERT_TRUE(TextAtlas::Find("关卡 7", 48, 1, title));
+    for (int value = 0; value < 4000; ++value) {
+        ASSERT_TRUE(TextAtlas::Find(std::to_string(value) + "/4000", 40, 1, counter));
+        ASSERT_TRUE(TextAtlas::Find("关卡 7", 48, 1, again));
+        ASSERT_EQ(again.texture, title.texture) << "re-rastered at value " << value;
+        ASSERT_EQ(again.uvMin.x, title.uvMin.x);
+        ASSERT_LE(TextAtlas::pageCount(), TextAtlas::kMaxPages);
+    }
+    ExpectSamePixels(again, "关卡 7", 48);
+}
+
+TEST(FontRaster, AnimatedSizesShareABoundedSetOfRastersAndOpenSizes) {
+    if (Font::FontPath().empty()) GTEST_SKIP() << "no CJK font installed";
+    std::set<int> sizes;
+    for (int px = 1; px <= 600; ++px) {
+        int r = Font::RasterSize(px);
+        sizes.insert(r);
+        if (px >= 4 && px <= Font::kExactRasterSizes) {
+            EXPECT_EQ(r, px);
+        }
+        if (px > Font::kExactRasterSizes && px <= 480) {
+            // Rastered no smaller than shown, and drawn at most 6% smaller than rastered.
+            EXPECT_GE(r, px);
+            EXPECT_LE(r, px * 1.06 + 1) << px;
+        }
+        EXPECT_LE(r, 512);
+        EXPECT_GE(r, 4);
+    }
+    // 4..32 exactly, then 12 steps an octave up to 512.
+    EXPECT_LE(sizes.size(), 29u + 4 * 12 + 1);
+    // A label growing from 14 to 120 px over a second opens only the few sizes it uses last.
+    Font::ClearCache();
+    for (int frame = 0; frame < 60; ++frame)
+        ASSERT_TRUE(Font::RenderText("关卡完成!", Font::RasterSize(14 + frame * 106 / 59), 1));
+    EXPECT_LE(Font::openSizes(), 8);
+    Font::ClearCache();
 }
 
 TEST(TextureUpload, ChangedRegionsReachTheGpuAndTheRestStays) {
