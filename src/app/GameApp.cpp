@@ -176,6 +176,7 @@ bool GameApp::StartUp(std::string& error) {
         _autoPlayer->preferEndless = _options.endless;
     }
     Main::debugKeysEnabled = _options.dev;
+    vantu::SystemService::debugMenuKey = _options.dev ? "F1" : "";
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
