@@ -2,6 +2,7 @@
 // folder and preloaded the assets and the font; the page's query string may carry command
 // line options (?args=--autoplay+--seed+3), checked like the command line's.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,17 @@
 
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
+#include "platform/render/Window.h"
 
 namespace {
 
 tumblix::GameApp* gApp = nullptr;
+
+// A hidden tab pauses the game as a window that lost focus does; a tap or key resumes it.
+EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (platform::Window* window = platform::Window::Current()) window->SetHidden(e->hidden);
+    return EM_FALSE;
+}
 
 }  // namespace
 
@@ -50,6 +58,7 @@ int main(int argc, char** argv) {
     // Lives for the page: the browser keeps calling its frames after main returns.
     gApp = new tumblix::GameApp(options);
     if (!gApp->StartInBrowser()) return 1;
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
     EM_ASM({
         if (Module.tumblixWeb) Module.tumblixWeb.started();
     });

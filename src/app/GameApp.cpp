@@ -16,6 +16,7 @@
 #include "app/AutoPlayer.h"
 #include "app/InputRecording.h"
 #include "app/RunStats.h"
+#include "app/ScreenNotice.h"
 #include "framework/SystemService.h"
 #include "game/CoreServices.h"
 #ifdef __EMSCRIPTEN__
@@ -125,13 +126,30 @@ bool GameApp::StartUp(std::string& error) {
     platform::Scene::SetCurrent(_scene.get());
     _loop = std::make_unique<platform::FrameLoop>(*_scene);
     _stats = std::make_unique<RunStats>();
-    if (_window)
-        _window->SetPauseCallback([this](bool paused) { _scene->SendApplicationPause(paused); });
+    if (_window) {
+        // Keys and pads steer; under --dev the arrows stay the level keys.
+        platform::Input::Steering steering;
+        steering.arrowsSteer = !_options.dev;
+        platform::Input::SetSteering(steering);
+        _window->SetPauseCallback([this](bool paused) {
+            // The game stands still until the player is back: game time, sound, a notice.
+            platform::Time::SetPaused(paused);
+            platform::AudioSystem::SetPaused(paused);
+            if (paused)
+                _pauseNotice.Show("已暂停\nPaused: tap or press a key to go on.");
+            else
+                _pauseNotice.Hide();
+            _scene->SendApplicationPause(paused);
+        });
+    }
 
     using Phase = platform::FrameLoop::Phase;
     _loop->AddHook(Phase::BeginFrame, [this] {
         platform::Input::BeginFrame();
         if (_window) _window->PollEvents();
+        // Recorded and automatic play keep to their own pointers.
+        if (_window && !_window->paused() && !_replay && !_autoPlayer)
+            platform::Input::SteerFrame(platform::Time::unscaledDeltaTime());
         if (_replay) _replay->Frame(_frame);
         if (_autoPlayer) _autoPlayer->Frame(*_scene);
         if (_recorder) {
@@ -361,6 +379,8 @@ std::string GameApp::StateHash() const {
 
 void GameApp::ShutDown() {
     if (_recorder) _recorder->Close();
+    _pauseNotice.Hide();
+    platform::Time::SetPaused(false);
     if (_scene) {
         // Destroying the hub lets its file writer finish queued saves.
         _scene->Clear();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppOptions.h"
+#include "app/ScreenNotice.h"
 #include "platform/core/FrameTimeHistogram.h"
 
 namespace platform {
@@ -67,6 +68,7 @@ private:
     double _startupMs = 0;
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
+    ScreenNotice _pauseNotice{"PauseNotice", ScreenNotice::Place::Middle};
     nlohmann::json _summary;
 };
 

@@ -40,6 +40,10 @@ public:
     // finished clips, pumps the null device when headless, watches for a lost device.
     static void Frame(float unscaledDt);
 
+    // The app's pause: a device stops playing (every voice holds its place) until resumed.
+    static void SetPaused(bool paused);
+    static bool paused();
+
     // Folder the build writes generated sounds to (added as an asset search path).
     static std::string GeneratedAssetsFolder();
 

@@ -7,6 +7,7 @@ struct Clock {
     float fixedTime = 0, realtime = 0, scale = 1;
     int frame = 0, targetFps = -1;
     bool inFixed = false;
+    bool paused = false;
 } g;
 }  // namespace
 
@@ -17,7 +18,9 @@ void Time::setFixedDeltaTime(float dt) { g.fixedDelta = dt > 0 ? dt : 0.02f; }
 float Time::time() { return g.inFixed ? g.fixedTime : g.time; }
 float Time::unscaledTime() { return g.unscaledTime; }
 float Time::realtimeSinceStartup() { return g.realtime; }
-float Time::timeScale() { return g.scale; }
+float Time::timeScale() { return g.paused ? 0.0f : g.scale; }
+void Time::SetPaused(bool paused) { g.paused = paused; }
+bool Time::paused() { return g.paused; }
 void Time::setTimeScale(float s) { g.scale = s < 0 ? 0 : s; }
 int Time::frameCount() { return g.frame; }
 int Time::targetFrameRate() { return g.targetFps; }
@@ -28,7 +31,7 @@ float Time::fixedTime() { return g.fixedTime; }
 void Time::BeginFrame(float unscaledDt) {
     g.frame++;
     g.unscaledDelta = unscaledDt;
-    g.delta = unscaledDt * g.scale;
+    g.delta = unscaledDt * timeScale();
     g.time += g.delta;
     g.unscaledTime += unscaledDt;
 }

@@ -12,8 +12,12 @@ public:
     static float time();            // game time since start
     static float unscaledTime();
     static float realtimeSinceStartup();
+    // 0 while paused, whatever scale was set; the set scale comes back with the game.
     static float timeScale();
     static void setTimeScale(float scale);
+    // The app's pause (a window that lost focus): game time stands still, real time runs.
+    static void SetPaused(bool paused);
+    static bool paused();
     static int frameCount();
     static int targetFrameRate();
     static void setTargetFrameRate(int fps);
