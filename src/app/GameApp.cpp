@@ -14,6 +14,7 @@
 #include <map>
 
 #include "app/AutoPlayer.h"
+#include "app/DevReload.h"
 #include "app/InputRecording.h"
 #include "app/RunStats.h"
 #include "app/ScreenNotice.h"
@@ -152,6 +153,9 @@ bool GameApp::StartUp(std::string& error) {
             platform::Input::SteerFrame(platform::Time::unscaledDeltaTime());
         if (_replay) _replay->Frame(_frame);
         if (_autoPlayer) _autoPlayer->Frame(*_scene);
+        if (_devReload)
+            if (Main* main = _scene->FindObjectOfType<Main>())
+                _devReload->Update(*main, platform::Time::unscaledDeltaTime());
         if (_recorder) {
             std::map<int, platform::Vec2> held;
             for (const auto& t : platform::Input::touches()) held[t.pointerId] = t.position;
@@ -195,6 +199,15 @@ bool GameApp::StartUp(std::string& error) {
     }
     Main::debugKeysEnabled = _options.dev;
     vantu::SystemService::debugMenuKey = _options.dev ? "F1" : "";
+    if (_options.dev) {
+        _devReload = MakeDevReload(recipeBuilder);
+        _devReload->onError = [this](const std::string& error) {
+            if (error.empty())
+                _reloadNotice.Hide();
+            else
+                _reloadNotice.Show("Not reloaded; the last good version plays on.\n" + error);
+        };
+    }
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
@@ -380,6 +393,8 @@ std::string GameApp::StateHash() const {
 void GameApp::ShutDown() {
     if (_recorder) _recorder->Close();
     _pauseNotice.Hide();
+    _reloadNotice.Hide();
+    _devReload.reset();
     platform::Time::SetPaused(false);
     if (_scene) {
         // Destroying the hub lets its file writer finish queued saves.

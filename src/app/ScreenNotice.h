@@ -19,8 +19,6 @@ public:
 
     void Show(const std::string& text);
     void Hide();
-    bool shown() const;
-    std::string text() const;
 
 private:
     std::string _name;
