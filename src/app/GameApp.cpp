@@ -134,12 +134,15 @@ bool GameApp::StartUp(std::string& error) {
         platform::Input::SetSteering(steering);
         _window->SetPauseCallback([this](bool paused) {
             // The game stands still until the player is back: game time, sound, a notice.
-            platform::Time::SetPaused(paused);
-            platform::AudioSystem::SetPaused(paused);
-            if (paused)
-                _pauseNotice.Show("已暂停\nPaused: tap or press a key to go on.");
-            else
-                _pauseNotice.Hide();
+            // Replays and the autoplayer keep their own clock and nobody presses a key.
+            if (!_replay && !_autoPlayer) {
+                platform::Time::SetPaused(paused);
+                platform::AudioSystem::SetPaused(paused);
+                if (paused)
+                    _pauseNotice.Show("已暂停\nPaused: tap or press a key to go on.");
+                else
+                    _pauseNotice.Hide();
+            }
             _scene->SendApplicationPause(paused);
         });
     }
@@ -197,6 +200,7 @@ bool GameApp::StartUp(std::string& error) {
         _autoPlayer = std::make_unique<AutoPlayer>();
         _autoPlayer->preferEndless = _options.endless;
     }
+    if (_window) _window->SetHoldPause(!_replay && !_autoPlayer);
     Main::debugKeysEnabled = _options.dev;
     vantu::SystemService::debugMenuKey = _options.dev ? "F1" : "";
     if (_options.dev) {

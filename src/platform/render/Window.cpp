@@ -112,7 +112,8 @@ void Window::SetHidden(bool hidden) {
 
 void Window::UpdatePause() {
     // Away pauses at once; coming back leaves the game paused until the player acts.
-    if (_focusLost || _minimised || _hidden) SetPaused(true);
+    const bool away = _focusLost || _minimised || _hidden;
+    if (away || !_holdPause) SetPaused(away);
 }
 
 namespace {

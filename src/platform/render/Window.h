@@ -30,6 +30,8 @@ public:
     void HandleEvent(const SDL_Event& e);
     // The page holding the game was hidden or shown (a browser tab).
     void SetHidden(bool hidden);
+    // False: coming back resumes at once (nobody is at the controls to press anything).
+    void SetHoldPause(bool hold) { _holdPause = hold; }
     void Swap();
     void ToggleFullScreen();
     bool quitRequested() const { return _quit; }
@@ -62,6 +64,7 @@ private:
     bool _minimised = false;
     bool _focusLost = false;
     bool _hidden = false;
+    bool _holdPause = true;
     double _lastSwap = 0;
     std::function<void(const SDL_Event&)> _sink;
     std::function<void(bool)> _onPause;

@@ -301,6 +301,17 @@ TEST_F(FocusPause, AMinimisedWindowOrHiddenPageResumesOnAKeyOrPadButtonOnceBack)
     }
 }
 
+TEST_F(FocusPause, WithoutHoldingComingBackResumesAtOnceAndPressesGoThrough) {
+    window->SetHoldPause(false);
+    window->HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_TRUE(window->paused());
+    window->HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(window->paused());
+    EXPECT_EQ(notified, (std::vector<bool>{true, false}));
+    window->HandleEvent(Key(SDLK_d));
+    EXPECT_EQ(passed.back(), Uint32(SDL_KEYDOWN));
+}
+
 TEST(PausedTime, GameTimeStandsStillAndTheSetScaleComesBack) {
     Time::Reset();
     Time::setTimeScale(0.5f);
