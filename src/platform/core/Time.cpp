@@ -18,7 +18,7 @@ void Time::setFixedDeltaTime(float dt) { g.fixedDelta = dt > 0 ? dt : 0.02f; }
 float Time::time() { return g.inFixed ? g.fixedTime : g.time; }
 float Time::unscaledTime() { return g.unscaledTime; }
 float Time::realtimeSinceStartup() { return g.realtime; }
-float Time::timeScale() { return g.paused ? 0.0f : g.scale; }
+float Time::timeScale() { return g.scale; }
 void Time::SetPaused(bool paused) { g.paused = paused; }
 bool Time::paused() { return g.paused; }
 void Time::setTimeScale(float s) { g.scale = s < 0 ? 0 : s; }
@@ -31,7 +31,7 @@ float Time::fixedTime() { return g.fixedTime; }
 void Time::BeginFrame(float unscaledDt) {
     g.frame++;
     g.unscaledDelta = unscaledDt;
-    g.delta = unscaledDt * timeScale();
+    g.delta = g.paused ? 0.0f : unscaledDt * g.scale;
     g.time += g.delta;
     g.unscaledTime += unscaledDt;
 }

@@ -12,10 +12,11 @@ public:
     static float time();            // game time since start
     static float unscaledTime();
     static float realtimeSinceStartup();
-    // 0 while paused, whatever scale was set; the set scale comes back with the game.
     static float timeScale();
     static void setTimeScale(float scale);
-    // The app's pause (a window that lost focus): game time stands still, real time runs.
+    // The app's pause (a window that lost focus): game time stands still whatever the
+    // scale (which stays as set, so code that saves and restores it is not fooled); real
+    // time runs.
     static void SetPaused(bool paused);
     static bool paused();
     static int frameCount();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FrameLoop.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -312,19 +313,22 @@ TEST_F(FocusPause, WithoutHoldingComingBackResumesAtOnceAndPressesGoThrough) {
     EXPECT_EQ(passed.back(), Uint32(SDL_KEYDOWN));
 }
 
-TEST(PausedTime, GameTimeStandsStillAndTheSetScaleComesBack) {
+TEST(PausedTime, NoGameTimeNorFixedStepsPassWhateverTheScale) {
     Time::Reset();
+    Scene scene;
+    FrameLoop loop(scene);
     Time::setTimeScale(0.5f);
     Time::SetPaused(true);
-    EXPECT_EQ(Time::timeScale(), 0.0f);
-    Time::setTimeScale(3);  // the game may set it meanwhile
-    Time::BeginFrame(0.1f);
+    Time::setTimeScale(3);  // the game may set it meanwhile, and read back what it set
+    EXPECT_EQ(Time::timeScale(), 3.0f);
+    EXPECT_EQ(loop.RunFrame(0.1f), 0);
     EXPECT_EQ(Time::deltaTime(), 0.0f);
     EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
     Time::SetPaused(false);
-    EXPECT_EQ(Time::timeScale(), 3.0f);
+    EXPECT_EQ(loop.RunFrame(0.1f), 15);  // 0.3 s of game time in 0.02 s steps
     Time::Reset();
     EXPECT_FALSE(Time::paused());
+    Scene::SetCurrent(nullptr);
 }
 
 }  // namespace
