@@ -96,12 +96,6 @@ void Input::Attach(Window& window) {
 
 void Input::SetSteering(const Steering& steering) { gSteering = steering; }
 
-int Input::controllerCount() {
-    int n = 0;
-    for (auto& [id, pad] : gPads) n += pad.handle != nullptr;
-    return n;
-}
-
 Vec2 Input::SteerAxis() {
     auto held = [](const char* k) { return gHeld.count(k) != 0; };
     const bool arrows = gSteering.arrowsSteer;

@@ -46,7 +46,6 @@ public:
     static Vec2 SteerAxis();
     // Presses, moves or lifts the steering pointer for a frame of dt seconds.
     static void SteerFrame(float dt);
-    static int controllerCount();
     // Clears the this-frame key edges.
     static void BeginFrame();
     static void ProcessEvent(const SDL_Event& e);
