@@ -3,6 +3,7 @@
 // line options (?args=--autoplay+--seed+3), checked like the command line's.
 #include <emscripten.h>
 #include <emscripten/console.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
 #include "platform/core/Log.h"
+#include "platform/render/Window.h"
 
 namespace {
 
@@ -31,6 +33,12 @@ void LogToConsole(platform::LogType type, const std::string& line) {
             emscripten_console_error(line.c_str());
             break;
     }
+}
+
+// A hidden tab pauses the game as a window that lost focus does; a tap or key resumes it.
+EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (platform::Window* window = platform::Window::Current()) window->SetHidden(e->hidden);
+    return EM_FALSE;
 }
 
 }  // namespace
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
     // Lives for the page: the browser keeps calling its frames after main returns.
     gApp = new tumblix::GameApp(options);
     if (!gApp->StartInBrowser()) return 1;
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
     EM_ASM({
         if (Module.tumblixWeb) Module.tumblixWeb.started();
     });

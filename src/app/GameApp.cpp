@@ -13,9 +13,11 @@
 #include <filesystem>
 
 #include "app/AutoPlayer.h"
+#include "app/DevReload.h"
 #include "app/InputRecording.h"
 #include "app/RunStats.h"
 #include "framework/SaveDataBase.h"
+#include "app/ScreenNotice.h"
 #include "framework/SystemService.h"
 #include "game/CoreServices.h"
 #ifdef __EMSCRIPTEN__
@@ -144,21 +146,49 @@ bool GameApp::StartUp(std::string& error) {
     platform::Scene::SetCurrent(_scene.get());
     _loop = std::make_unique<platform::FrameLoop>(*_scene);
     _stats = std::make_unique<RunStats>();
-    if (_replay)
-        _replay->onPause = [this](bool paused) { _scene->SendApplicationPause(paused); };
-    else if (_window)
-        _window->SetPauseCallback([this](bool paused) {
+    if (_window) {
+        // Keys and pads steer; under --dev the arrows stay the level keys.
+        platform::Input::Steering steering;
+        steering.arrowsSteer = !_options.dev;
+        platform::Input::SetSteering(steering);
+    }
+    // While nobody can play the game stands still until a tap or key: game time, sound and
+    // a notice. The autoplayer plays on; a replay stands still where its recording did.
+    auto holdPlay = [this](bool paused) {
+        platform::Time::SetPaused(paused);
+        platform::AudioSystem::SetPaused(paused);
+        if (paused)
+            _pauseNotice.Show("已暂停\nPaused: tap or press a key to go on.");
+        else
+            _pauseNotice.Hide();
+    };
+    if (_replay) {
+        const bool personPlayed = !_replay->run().autoplay.value_or(false);
+        _replay->onPause = [this, holdPlay, personPlayed](bool paused) {
+            if (personPlayed) holdPlay(paused);
+            _scene->SendApplicationPause(paused);
+        };
+    } else if (_window) {
+        _window->SetPauseCallback([this, holdPlay](bool paused) {
             if (_recorder) _recorder->Pause(paused);
+            if (!_autoPlayer) holdPlay(paused);
             _scene->SendApplicationPause(paused);
         });
+    }
 
     using Phase = platform::FrameLoop::Phase;
     _loop->AddHook(Phase::BeginFrame, [this] {
         platform::Input::BeginFrame();
         if (_window) _window->PollEvents();
         if (_recorder) _recorder->ScreenSize(platform::Screen::width(), platform::Screen::height());
+        // Recorded and automatic play keep to their own pointers.
+        if (_window && !_window->paused() && !_replay && !_autoPlayer)
+            platform::Input::SteerFrame(platform::Time::unscaledDeltaTime());
         if (_replay) _replay->Frame(_frame);
         if (_autoPlayer) _autoPlayer->Frame(*_scene);
+        if (_devReload)
+            if (Main* main = _scene->FindObjectOfType<Main>())
+                _devReload->Update(*main, platform::Time::unscaledDeltaTime());
     });
     _loop->AddHook(Phase::FixedStep,
                    [] { platform::PhysicsWorld::Get().Step(platform::Time::fixedDeltaTime()); });
@@ -195,7 +225,18 @@ bool GameApp::StartUp(std::string& error) {
         _autoPlayer = std::make_unique<AutoPlayer>();
         _autoPlayer->preferEndless = _options.endless;
     }
+    if (_window) _window->SetHoldPause(!_replay && !_autoPlayer);
     Main::debugKeysEnabled = _options.dev;
+    vantu::SystemService::debugMenuKey = _options.dev ? "F1" : "";
+    if (_options.dev) {
+        _devReload = MakeDevReload(recipeBuilder);
+        _devReload->onError = [this](const std::string& error) {
+            if (error.empty())
+                _reloadNotice.Hide();
+            else
+                _reloadNotice.Show("Not reloaded; the last good version plays on.\n" + error);
+        };
+    }
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
@@ -421,6 +462,10 @@ std::string GameApp::StateHash() const {
 
 void GameApp::ShutDown() {
     if (_recorder) _recorder->Close(_frame);
+    _pauseNotice.Hide();
+    _reloadNotice.Hide();
+    _devReload.reset();
+    platform::Time::SetPaused(false);
     if (_scene) {
         // Destroying the hub lets its file writer finish queued saves.
         _scene->Clear();

@@ -1,5 +1,7 @@
 #pragma once
 // Start-up, the frame loop and shut-down of the game, in a window or headless.
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppOptions.h"
+#include "app/ScreenNotice.h"
 #include "platform/core/FrameTimeHistogram.h"
 
 namespace platform {
@@ -21,10 +24,16 @@ namespace tumblix {
 class AutoPlayer;
 class InputRecorder;
 class InputReplay;
+class LevelHotReload;
 class RunStats;
 
 class GameApp {
 public:
+    // The level generator for --dev's recipes; the program sets it, other builds go without.
+    static inline std::function<bool(const std::string& recipeText, const std::string& levelName,
+                                     const std::filesystem::path& prefabFile, std::string& error)>
+        recipeBuilder;
+
     explicit GameApp(AppOptions options);
     ~GameApp();
     GameApp(const GameApp&) = delete;
@@ -72,6 +81,9 @@ private:
     double _startupMs = 0;
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
+    ScreenNotice _pauseNotice{"PauseNotice", ScreenNotice::Place::Middle};
+    std::unique_ptr<LevelHotReload> _devReload;  // --dev: edited levels and materials
+    ScreenNotice _reloadNotice{"ReloadNotice", ScreenNotice::Place::Bottom};
     nlohmann::json _summary;
 };
 

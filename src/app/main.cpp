@@ -4,6 +4,7 @@
 
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
+#include "app/dev/LevelRecipe.h"
 
 int main(int argc, char** argv) {
     tumblix::AppOptions options;
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
         std::fprintf(*code == 0 ? stdout : stderr, "%s\n", message.c_str());
         return *code;
     }
+    tumblix::GameApp::recipeBuilder = tumblix::BuildLevelRecipe;
     tumblix::GameApp app(options);
     int code = app.Run();
     if (code == 0 && (options.headless || options.uncapped)) std::printf("%s\n", app.Summary().dump(2).c_str());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/EventSystem.h"
@@ -47,6 +48,8 @@ void HiddenCommand::OnPointerEvent(platform::PointerEventType type,
     using T = platform::PointerEventType;
     // Delivered copies of a raw event carry a target; count each raw event once.
     if (e.target) return;
+    // Keys and pads steer through a pointer of their own: a short key press is no tap.
+    if (e.pointerId == platform::Input::kSteerPointer) return;
     bool held = false;
     switch (type) {
         case T::Down:

@@ -99,6 +99,9 @@ public:
     vantu::SoundManager* soundManager = nullptr;
     platform::GameObject* uiParent = nullptr;
     std::string debugMenuTemplate = "Vantu/Prefabs/DebugMenu";
+    // Development builds name a key ("F1") that opens the debug menu as the hidden
+    // command does; empty leaves only the taps.
+    static inline std::string debugMenuKey;
     AdService* adService = nullptr;
 
     // Null uses the shared store.

@@ -22,6 +22,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/Screen.h"
 #include "platform/sequence/Sequences.h"
@@ -131,6 +132,7 @@ void SystemService::Update() {
         _saveData->totalPlayTime += step;
     }
     if (adService) adService->ManualUpdate();
+    if (!debugMenuKey.empty() && platform::Input::GetKeyDown(debugMenuKey)) ShowDebugMenu();
 }
 
 void SystemService::OnApplicationPause(bool paused) {

@@ -17,6 +17,7 @@
 #include "game/RemoteConfig.h"
 #include "game/SaveData.h"
 #include "game/VibrationToggle.h"
+#include "geometry/RoadGenerator.h"
 #include "platform/assets/Prefab.h"
 #include "platform/core/FieldVisitor.h"
 #include "platform/core/GameObject.h"
@@ -26,6 +27,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/Materials.h"
@@ -43,6 +45,7 @@ namespace tumblix {
 
 bool Main::infinityMode = false;
 bool Main::debugKeysEnabled = false;
+Main::LevelBuilder Main::levelBuilder;
 
 namespace {
 
@@ -349,7 +352,7 @@ void Main::InstantiateLevel() {
             const std::string name = _levelTable->GetName(_level);
             const std::string path = kLevelFolder + name;
             platform::Log::Info("InstantiateLevel: " + path);
-            tree = platform::Prefab::Build(path, &error);
+            tree = levelBuilder ? levelBuilder(path, &error) : platform::Prefab::Build(path, &error);
             // Levels are big and each is built once in a while (a retry reads the file in
             // a few milliseconds): kept parsed, every level played would stay in memory.
             platform::Prefab::Forget(path);
@@ -388,6 +391,53 @@ void Main::InstantiateLevel() {
     SetActive(_levelCompleteAnimation, false);
     if (infinityMode && !CoreServices::Instance->SaveData()->hasPlayInfinity)
         _introSequence = platform::Sequences::Start(CoInfinityIntroAnimation());
+}
+
+std::string Main::LevelPath() const {
+    if (!levelObject() || infinityMode) return {};
+    if (!_levelTable || _levelTable->Count() == 0) return {};
+    return kLevelFolder + _levelTable->GetName(_level);
+}
+
+bool Main::ReplaceLevel(std::unique_ptr<GameObject> tree, bool* keptPlace) {
+    if (keptPlace) *keptPlace = false;
+    if (!Ready() || !tree || _sequence.running()) return false;
+    if (!tree->GetComponent<LevelManager>()) {
+        platform::Log::Error("Main.ReplaceLevel: " + tree->name + " has no LevelManager");
+        return false;
+    }
+    PlayerObj* old = Player();
+    const bool inPlay = old && !old->Dead && !old->Cleared && !old->BeyondGoalLine;
+    const platform::Vec3 position = inPlay ? old->Position() : platform::Vec3{};
+    platform::Vec3 velocity;
+    if (inPlay)
+        if (auto* rb = old->gameObject()->GetComponent<platform::RigidBody>()) velocity = rb->velocity();
+    if (GameObject* current = levelObject()) {
+        current->SetActive(false);
+        if (current->scene()) current->scene()->Destroy(current);
+    }
+    platform::Scene* scene =
+        gameObject()->scene() ? gameObject()->scene() : platform::Scene::Current();
+    GameObject* level = scene->Add(std::move(tree), gameObject());
+    _levelObject = platform::ObjectHandle(level);
+    _levelManager = level->GetComponent<LevelManager>();
+    HideMessage();
+    _levelManager->ManualStart(&_materials, _ballMeshes);
+    _levelManager->ApplyMassSettings(CoreServices::Instance->RemoteConfig()->MassSettingVersion());
+    PlayerObj* player = _levelManager->PlayerObj();
+    if (!player) return true;
+    platform::Vec3 x, y, z, c;
+    float width = 0, curvature = 0;
+    vantu::RoadGenerator* road = _levelManager->roadGenerator;
+    if (inPlay && road && road->GetRoadVectors(x, y, z, c, width, curvature, position)) {
+        player->transform().SetPosition(position);
+        if (auto* rb = player->gameObject()->GetComponent<platform::RigidBody>())
+            rb->SetVelocity(velocity);
+        _levelManager->UpdateRoadVectors();
+        if (keptPlace) *keptPlace = true;
+    }
+    UpdateCamera(*player, 0, true);
+    return true;
 }
 
 void Main::ShowMessage(const std::string& text) {

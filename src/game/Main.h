@@ -1,6 +1,7 @@
 #pragma once
 // The controller of the game scene: loads levels, runs the game loop, the level-complete
 // sequence and the endless-mode flow.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,11 @@ public:
     static bool infinityMode;
     // Development builds set this to let ProcessDebugKey read the keyboard each frame.
     static bool debugKeysEnabled;
+    // Development builds may build numbered levels their own way (the live reload keeps
+    // the last good version of a level whose file is being edited); unset: from the file.
+    using LevelBuilder =
+        std::function<std::unique_ptr<platform::GameObject>(const std::string& path, std::string* error)>;
+    static LevelBuilder levelBuilder;
 
     static constexpr platform::Color _normalSeaColor{0.6367924f, 0.8860948f, 1, 1};
     static constexpr platform::Color _normalFogColor{0, 0.7947835f, 0.9339623f, 1};
@@ -114,6 +120,14 @@ public:
     void Reset();
     void LevelReload() { Reset(); }
     void InstantiateLevel();
+    // Development: a freshly built copy of the current level takes the running one's
+    // place. The player keeps its place and speed where the new road still passes under
+    // it (true), else starts the level again. False without a change while the level
+    // completes or when the tree is no level.
+    bool ReplaceLevel(std::unique_ptr<platform::GameObject> tree, bool* keptPlace = nullptr);
+    // The resource path of the numbered level being played ("Prefabs/Levels/Level3");
+    // empty in the endless mode or when none is loaded.
+    std::string LevelPath() const;
     void CompleteLevel();
     void SetInfinityMode(bool isInfinityMode);
     void SwitchInfinityMode(bool isInfinityMode);

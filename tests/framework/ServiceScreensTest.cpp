@@ -16,6 +16,7 @@
 #include "framework/StoreReview.h"
 #include "framework/SystemService.h"
 #include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/Screen.h"
 #include "platform/services/AnalyticsService.h"
@@ -149,6 +150,31 @@ TEST_F(ServiceScreensTest, HiddenCommandOpensTheDebugMenuOnceWithVersionsResolut
     service->UpdateResolution(400, 1);
     frames->Run(64);
     EXPECT_EQ(menu->resolutionText->text, "1080 x 2340 dpi=400");
+}
+
+TEST_F(ServiceScreensTest, TheDebugMenuKeyOpensTheMenuOnlyWhenOneIsNamed) {
+    Start();
+    struct Reset {
+        ~Reset() {
+            SystemService::debugMenuKey.clear();
+            platform::Input::Reset();
+        }
+    } reset;
+    // Key edges last until the next frame's input starts, as in the app's loop.
+    frames->loop.AddHook(platform::FrameLoop::Phase::AfterUpdate, [] { platform::Input::BeginFrame(); });
+    platform::Input::InjectKey("F1", true);
+    frames->Run(1);
+    EXPECT_EQ(service->debugMenu(), nullptr);  // no key named: taps only
+    platform::Input::InjectKey("F1", false);
+
+    SystemService::debugMenuKey = "F1";
+    platform::Input::InjectKey("F2", true);
+    frames->Run(1);
+    EXPECT_EQ(service->debugMenu(), nullptr);
+    platform::Input::InjectKey("F1", true);
+    frames->Run(1);
+    ASSERT_NE(service->debugMenu(), nullptr);
+    EXPECT_TRUE(service->debugMenu()->visibleRoot->activeInHierarchy());
 }
 
 TEST_F(ServiceScreensTest, DebugMenuControls) {

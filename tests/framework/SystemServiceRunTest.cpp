@@ -11,12 +11,14 @@
 #include "framework/SystemService.h"
 #include "framework/Vibrator.h"
 #include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
 #include "platform/render/QualitySettings.h"
 #include "platform/render/Screen.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/JsonLines.h"
 #include "platform/services/StoreReviewPrompt.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PointerEventData.h"
 
 using platform::QualitySettings;
 using platform::Screen;
@@ -219,6 +221,20 @@ TEST_F(SystemServiceRunTest, HiddenCommandTaps) {
     c.OnPointer(false, 100, 900);
     EXPECT_EQ(c.word, before);
 
+    // Keys and pads press a pointer of their own to steer: a short key press is no tap.
+    vantu::HiddenCommand centre;
+    centre.password = "5";
+    centre.Start();
+    centre.onMatch = [&] { ++matches; };
+    platform::PointerEventData press;
+    press.position = {450, 450};
+    for (int id : {platform::Input::kSteerPointer, 1}) {
+        press.pointerId = id;
+        centre.OnPointerEvent(platform::PointerEventType::Down, press);
+        centre.OnPointerEvent(platform::PointerEventType::Up, press);
+        EXPECT_EQ(matches, id == 1 ? 2 : 1);
+    }
+
     vantu::HiddenCommand none;
     none.Start();
     none.onMatch = [&] { ++matches; };
@@ -226,7 +242,7 @@ TEST_F(SystemServiceRunTest, HiddenCommandTaps) {
         none.OnPointer(true, 10, 10);
         none.OnPointer(false, 10, 10);
     }
-    EXPECT_EQ(matches, 1);
+    EXPECT_EQ(matches, 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The web build in headless Chromium with a phone's screen and touch: the first level
-// appears, a drag steers the ball, and a cleared level survives a reload.
+// appears, a drag steers the ball, a hidden tab pauses it, and a cleared level survives a
+// reload.
 // Run by scripts/test-web (needs build-web/ from scripts/build-web).
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -166,6 +167,27 @@ test('a horizontal touch drag steers the ball that way', async () => {
     assert.ok(moved * m.sign > 0.5, `a ${m.name} drag moved the ball ${moved.toFixed(2)} across`);
   }
   console.log(`# frame time while playing: ${await frameTime()} ms`);
+  await cdp.detach();
+});
+
+test('a hidden tab pauses the game until a tap', async () => {
+  const cdp = await context.newCDPSession(page);
+  const visibility = (hidden) => page.evaluate((h) => {
+    for (const [k, v] of [['hidden', h], ['visibilityState', h ? 'hidden' : 'visible']])
+      Object.defineProperty(document, k, { value: v, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await waitFor('a rolling ball', (s) => s.player && !s.player.dead && !s.player.cleared, 30);
+  await visibility(true);
+  await visibility(false);
+  const at = (await state()).player.position;
+  await page.waitForTimeout(1000);
+  const still = await state();
+  assert.deepEqual(still.player.position, at, 'the ball moved while the game was paused');
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: 600 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.waitForTimeout(1000);
+  assert.notDeepEqual((await state()).player.position, at, 'a tap did not resume the game');
   await cdp.detach();
 });
 

@@ -35,6 +35,7 @@ struct System {
     float retryTimer = 0.0f;
     bool lostSimulated = false;
     bool hadDevice = false;  // only a device that once worked is retried
+    bool paused = false;
 };
 
 System& S() {
@@ -64,7 +65,7 @@ bool OpenDevice(System& s) {
     // SDL converts to whatever the hardware wants, so the mixer's format never changes.
     s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (s.device == 0) return false;
-    SDL_PauseAudioDevice(s.device, 0);
+    SDL_PauseAudioDevice(s.device, s.paused ? 1 : 0);
     s.hadDevice = true;
     s.output = AudioSystem::Output::Device;
     return true;
@@ -150,6 +151,7 @@ void AudioSystem::Shutdown() {
     }
     s.loader.reset();
     s.mixer.reset();
+    s.paused = false;
 }
 
 bool AudioSystem::started() { return S().mixer != nullptr; }
@@ -171,6 +173,14 @@ ClipLoader& AudioSystem::Loader() {
 int AudioSystem::SampleRate() { return Mixer().sampleRate(); }
 
 AudioSystem::Output AudioSystem::output() { return S().output; }
+
+void AudioSystem::SetPaused(bool paused) {
+    System& s = S();
+    s.paused = paused;
+    if (s.output == Output::Device && s.device != 0) SDL_PauseAudioDevice(s.device, paused ? 1 : 0);
+}
+
+bool AudioSystem::paused() { return S().paused; }
 
 void AudioSystem::Frame(float unscaledDt) {
     System& s = S();

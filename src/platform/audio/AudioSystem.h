@@ -40,6 +40,10 @@ public:
     // finished clips, pumps the null device when headless, watches for a lost device.
     static void Frame(float unscaledDt);
 
+    // The app's pause: a device stops playing (every voice holds its place) until resumed.
+    static void SetPaused(bool paused);
+    static bool paused();
+
     // Folder of the generated sounds (added as an asset search path): the build tree's, or
     // the installed asset folder for an installed game.
     static std::string GeneratedAssetsFolder();

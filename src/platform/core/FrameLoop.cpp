@@ -46,10 +46,10 @@ int FrameLoop::RunFrame(float unscaledDt) {
     MainThread::RunPending();
     RunHooks(Phase::BeginFrame);
 
-    // Fixed steps follow scaled time: none at scale 0, 1.6 times as many at 1.6.
+    // Fixed steps follow scaled time: none at scale 0 or paused, 1.6 times as many at 1.6.
     int steps = 0;
     const double fixed = Time::fixedDeltaTime();
-    _fixedAccumulator += static_cast<double>(unscaledDt) * Time::timeScale();
+    _fixedAccumulator += static_cast<double>(unscaledDt) * (Time::paused() ? 0.0f : Time::timeScale());
     while (_fixedAccumulator + 1e-9 >= fixed) {
         _fixedAccumulator -= fixed;
         Time::BeginFixedStep();

@@ -7,6 +7,7 @@ struct Clock {
     float fixedTime = 0, realtime = 0, scale = 1;
     int frame = 0, targetFps = -1;
     bool inFixed = false;
+    bool paused = false;
 } g;
 }  // namespace
 
@@ -18,6 +19,8 @@ float Time::time() { return g.inFixed ? g.fixedTime : g.time; }
 float Time::unscaledTime() { return g.unscaledTime; }
 float Time::realtimeSinceStartup() { return g.realtime; }
 float Time::timeScale() { return g.scale; }
+void Time::SetPaused(bool paused) { g.paused = paused; }
+bool Time::paused() { return g.paused; }
 void Time::setTimeScale(float s) { g.scale = s < 0 ? 0 : s; }
 int Time::frameCount() { return g.frame; }
 int Time::targetFrameRate() { return g.targetFps; }
@@ -28,7 +31,7 @@ float Time::fixedTime() { return g.fixedTime; }
 void Time::BeginFrame(float unscaledDt) {
     g.frame++;
     g.unscaledDelta = unscaledDt;
-    g.delta = unscaledDt * g.scale;
+    g.delta = g.paused ? 0.0f : unscaledDt * g.scale;
     g.time += g.delta;
     g.unscaledTime += unscaledDt;
 }

@@ -14,6 +14,11 @@ public:
     static float realtimeSinceStartup();
     static float timeScale();
     static void setTimeScale(float scale);
+    // The app's pause (a window that lost focus): game time stands still whatever the
+    // scale (which stays as set, so code that saves and restores it is not fooled); real
+    // time runs.
+    static void SetPaused(bool paused);
+    static bool paused();
     static int frameCount();
     static int targetFrameRate();
     static void setTargetFrameRate(int fps);

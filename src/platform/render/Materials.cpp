@@ -76,4 +76,26 @@ std::vector<std::shared_ptr<Material>> Materials::LoadFolder(const std::string& 
 
 void Materials::ClearCache() { Cache().clear(); }
 
+bool Materials::Reload(const std::string& resourcePath, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    auto text = Assets::LoadText(resourcePath, true);
+    if (!text) return fail("cannot be read");
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(*text);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    auto slash = resourcePath.find_last_of('/');
+    std::string base = slash == std::string::npos ? resourcePath : resourcePath.substr(slash + 1);
+    std::shared_ptr<Material> fresh = FromJson(j, base, error);
+    if (!fresh) return false;
+    auto& cache = Cache();
+    if (auto it = cache.find(resourcePath); it != cache.end()) *it->second = *fresh;
+    return true;
+}
+
 }  // namespace platform

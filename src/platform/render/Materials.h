@@ -24,6 +24,10 @@ public:
     static std::shared_ptr<Material> FromJson(const nlohmann::json& j, const std::string& name,
                                               std::string* error = nullptr);
     static void ClearCache();
+    // Reads a loaded material again into the object already shared, so every renderer
+    // shows the change; false with the reason, and the object as it was, when the asset is
+    // now missing or bad. A material not loaded yet is only checked.
+    static bool Reload(const std::string& resourcePath, std::string* error = nullptr);
 };
 
 }  // namespace platform

@@ -102,43 +102,75 @@ void Window::ToggleFullScreen() {
 void Window::PollEvents() {
     if (!_window) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                _quit = true;
-                break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED:
-                        UpdateSize();
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        _focusLost = true;
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        _focusLost = false;
-                        break;
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        _minimised = true;
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                        _minimised = false;
-                        break;
-                    default:
-                        break;
-                }
-                SetPaused(_focusLost || _minimised);
-                break;
-            case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullScreen();
-                break;
-            default:
-                break;
-        }
-        if (_sink) _sink(e);
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void Window::SetHidden(bool hidden) {
+    _hidden = hidden;
+    UpdatePause();
+}
+
+void Window::UpdatePause() {
+    // Away pauses at once; coming back leaves the game paused until the player acts.
+    const bool away = _focusLost || _minimised || _hidden;
+    if (away || !_holdPause) SetPaused(away);
+}
+
+namespace {
+bool IsResumePress(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+            return !e.key.repeat;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN:
+        case SDL_CONTROLLERBUTTONDOWN:
+            return true;
+        default:
+            return false;
     }
+}
+}  // namespace
+
+void Window::HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            _quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    UpdateSize();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    _focusLost = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    _focusLost = false;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    _minimised = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    _minimised = false;
+                    break;
+                default:
+                    break;
+            }
+            UpdatePause();
+            break;
+        default:
+            break;
+    }
+    if (_paused && IsResumePress(e)) {
+        // The press that wakes the game is not also a tap on it (nor F11).
+        if (!_focusLost && !_minimised && !_hidden) SetPaused(false);
+        return;
+    }
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+        ToggleFullScreen();
+    if (_sink) _sink(e);
 }
 
 void Window::Swap() {

@@ -1,7 +1,9 @@
 #pragma once
 // The game window: portrait by default, resizable, high-DPI aware, F11 toggles full
-// screen. Focus loss or minimising raises the pause notification once; coming back raises
-// the resume. In headless mode nothing is opened and PollEvents only keeps the size.
+// screen. Focus loss, minimising or a hidden page raises the pause notification once; the
+// resume comes with the first tap, click, key or pad button once the window is back, and
+// that press goes no further. In headless mode nothing is opened and PollEvents only keeps
+// the size.
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +26,12 @@ public:
     bool headless() const { return _window == nullptr; }
     // Handles window events and hands every SDL event to the event sink (input).
     void PollEvents();
+    // One event as PollEvents handles it.
+    void HandleEvent(const SDL_Event& e);
+    // The page holding the game was hidden or shown (a browser tab).
+    void SetHidden(bool hidden);
+    // False: coming back resumes at once (nobody is at the controls to press anything).
+    void SetHoldPause(bool hold) { _holdPause = hold; }
     void Swap();
     void ToggleFullScreen();
     bool quitRequested() const { return _quit; }
@@ -46,6 +54,7 @@ private:
     Window() = default;
     void UpdateSize();
     void SetPaused(bool paused);
+    void UpdatePause();
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
@@ -54,6 +63,8 @@ private:
     bool _vsync = false;
     bool _minimised = false;
     bool _focusLost = false;
+    bool _hidden = false;
+    bool _holdPause = true;
     double _lastSwap = 0;
     std::function<void(const SDL_Event&)> _sink;
     std::function<void(bool)> _onPause;

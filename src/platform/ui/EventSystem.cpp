@@ -93,6 +93,12 @@ Graphic* EventSystem::Raycast(Scene& scene, Vec2 p) {
     return nullptr;
 }
 
+bool EventSystem::TakesDragAt(Vec2 p) {
+    Graphic* hit = Raycast(p);
+    GameObject* go = hit ? hit->gameObject() : nullptr;
+    return FindHandler<IDragHandler>(go) && !FindHandler<IPointerClickHandler>(go);
+}
+
 void EventSystem::PointerDown(int id, Vec2 pos) {
     if (gPointers.count(id)) PointerUp(id, pos);  // a lost up event
     PointerState s;

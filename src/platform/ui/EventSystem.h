@@ -32,6 +32,10 @@ public:
     static Graphic* Raycast(Vec2 position);
     static Graphic* Raycast(Scene& scene, Vec2 position);
 
+    // A press here would start a drag and never a click: the topmost graphic under the
+    // point (or an object above it) takes drags and none takes clicks.
+    static bool TakesDragAt(Vec2 position);
+
     static int AddHook(Hook hook);
     static void RemoveHook(int id);
     static bool IsPointerDown(int pointerId);
