@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/core/FieldVisitor.h"
+#include "platform/core/JsonText.h"
 #include "platform/input/Input.h"
 
 namespace tumblix {
@@ -46,7 +47,10 @@ bool InputReplay::Open(const std::string& path, std::string& error) {
         ++lineNo;
         if (line.empty()) continue;
         try {
-            nlohmann::json j = nlohmann::json::parse(line);
+            std::string parseError;
+            std::optional<nlohmann::json> parsed = platform::ParseJson(line, &parseError);
+            if (!parsed) throw std::invalid_argument(parseError);
+            nlohmann::json j = std::move(*parsed);
             if (lineNo == 1) {
                 if (!j.is_object() || !j.contains("recording")) {
                     error = path + " is not a recording";
