@@ -8,13 +8,14 @@
 
 #include "FuzzSupport.h"
 #include "game/LevelTable.h"
+#include "platform/core/JsonText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ScratchFolder();
-    nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (j.is_discarded()) return 0;
+    auto j = platform::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!j) return 0;
     tumblix::LevelTable table;
-    if (!table.FromJson(j)) return 0;
+    if (!table.FromJson(*j)) return 0;
     for (int index : {0, 1, -1, 7, -7, INT_MAX, INT_MIN, INT_MIN + 1}) {
         const std::string name = table.GetName(index);
         const bool held =

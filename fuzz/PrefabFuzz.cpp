@@ -8,15 +8,17 @@
 #include "FuzzSupport.h"
 #include "game/GameRegistry.h"
 #include "platform/assets/Prefab.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ScratchFolder();
     tumblix::RegisterAllGameComponents();
-    nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (j.is_discarded()) return 0;
+    // Parsed as the asset loader parses it, depth bound included.
+    auto j = platform::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!j) return 0;
     std::string error;
-    auto tree = platform::Prefab::BuildFromJson(j, "fuzz", &error);
+    auto tree = platform::Prefab::BuildFromJson(*j, "fuzz", &error);
     if (!tree) {
         if (error.empty()) __builtin_trap();  // a refusal must say why
         return 0;

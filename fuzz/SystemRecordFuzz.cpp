@@ -5,15 +5,16 @@
 #include <string>
 
 #include "framework/SystemService.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::Log::SetEcho(false);
     const std::string text(reinterpret_cast<const char*>(data), size);
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) return 0;
+    auto j = platform::ParseJson(text);
+    if (!j) return 0;
     vantu::SystemService::SaveData record(250.0f);
-    if (!record.FromJson(j)) return 0;
+    if (!record.FromJson(*j)) return 0;
     record.Verify(250.0f);
     if (record.msaa == 0 || record.urpDpi == 0.0f) __builtin_trap();
     vantu::SystemService::SaveData again(250.0f);

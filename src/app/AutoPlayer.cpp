@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "game/CoreServices.h"
 #include "game/InfinityLevelManager.h"
@@ -254,7 +255,8 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         if (!project(b->Position(), along, across)) continue;
         float value = b->Number() == playerNumber ? 3.0f : -0.4f;
         // A ball that will match after one merge is worth a detour too.
-        if (b->Number() == playerNumber * 2) value = 0.8f;
+        // In 64 bits: the endless ball reaches 2^30 and more.
+        if (b->Number() == static_cast<std::int64_t>(playerNumber) * 2) value = 0.8f;
         ahead.push_back({along, across, std::max(0.3f, b->Radius()), value});
     }
     for (RoadPartNumberWall* w : walls) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/JsonText.h"
 #include "platform/render/Screen.h"
 
 namespace tumblix {
@@ -314,7 +315,10 @@ bool InputReplay::Open(const std::string& path, std::string& error) {
         ++lineNo;
         if (line.empty()) continue;
         try {
-            nlohmann::json j = nlohmann::json::parse(line);
+            std::string parseError;
+            std::optional<nlohmann::json> parsed = platform::ParseJson(line, &parseError);
+            if (!parsed) throw std::invalid_argument(parseError);
+            nlohmann::json j = std::move(*parsed);
             if (!haveHeader) {
                 if (!j.is_object() || !j.contains("recording")) {
                     error = path + " is not a recording";

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "framework/FileWriter.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/store/DataFolder.h"
@@ -330,7 +331,10 @@ std::optional<AnalyticsWrapper::ConfigData> AnalyticsWrapper::LoadCachedRemoteCo
     std::stringstream text;
     text << in.rdbuf();
     try {
-        const nlohmann::json j = nlohmann::json::parse(text.str());
+        std::string error;
+        const std::optional<nlohmann::json> parsed = platform::ParseJson(text.str(), &error);
+        if (!parsed) throw std::runtime_error(error);
+        const nlohmann::json& j = *parsed;
         if (!j.is_object()) throw std::runtime_error("the cache is not a JSON object");
         ConfigData data;
         if (j.contains("overrideEnabled"))

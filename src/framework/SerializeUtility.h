@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/assets/Assets.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace vantu {
@@ -45,9 +46,10 @@ private:
     template <class T>
     static std::optional<T> Parse(const std::string& text, std::string& error) {
         try {
-            nlohmann::json j = nlohmann::json::parse(text);
+            std::optional<nlohmann::json> j = platform::ParseJson(text, &error);
+            if (!j) return std::nullopt;
             T record;
-            if (record.FromJson(j)) return record;
+            if (record.FromJson(*j)) return record;
             error = "not a JSON object of the expected shape";
         } catch (const std::exception& e) {
             error = e.what();

@@ -7,6 +7,7 @@
 
 #include "framework/InvariantNumber.h"
 #include "framework/JsonField.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/services/WallClock.h"
@@ -99,13 +100,14 @@ bool SystemService::LoadSaveData() {
     platform::Log::Info(text);
     _saveData.reset();
     if (!text.empty()) {
-        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        std::string error;
+        std::optional<nlohmann::json> j = platform::ParseJson(text, &error);
         SaveData record(defaultDpi);
-        if (j.is_discarded())
-            platform::Log::Exception("system record is not valid JSON", "SystemService");
-        else if (!j.is_null() && !record.FromJson(j))
+        if (!j)
+            platform::Log::Exception("system record is not valid JSON: " + error, "SystemService");
+        else if (!j->is_null() && !record.FromJson(*j))
             platform::Log::Exception("system record is not a JSON object", "SystemService");
-        else if (!j.is_null())
+        else if (!j->is_null())
             _saveData = std::move(record);
     }
     if (_saveData) {

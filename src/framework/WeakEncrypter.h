@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/FileError.h"
+#include "platform/core/JsonText.h"
 
 namespace vantu {
 
@@ -54,17 +55,20 @@ public:
         obj.reset();
         std::optional<std::string> text;
         if (auto error = Load(key, path, text)) return error;
-        return ParseInto(*text, obj);
+        auto error = ParseInto(*text, obj);
+        if (error) error->message += " (" + path + ")";
+        return error;
     }
 
     template <class T>
     static std::optional<FileError> ParseInto(const std::string& text, std::optional<T>& obj) {
         obj.reset();
         try {
-            nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-            if (j.is_discarded()) return FileError::Format("save text is not valid JSON");
+            std::string error;
+            std::optional<nlohmann::json> j = platform::ParseJson(text, &error);
+            if (!j) return FileError::Format("save text is not valid JSON: " + error);
             T parsed;
-            if (!parsed.FromJson(j)) return FileError::Format("save text is not a JSON object");
+            if (!parsed.FromJson(*j)) return FileError::Format("save text is not a JSON object");
             obj.emplace(std::move(parsed));
             return std::nullopt;
         } catch (const std::exception& e) {

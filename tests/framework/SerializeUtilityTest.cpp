@@ -6,6 +6,7 @@
 #include "TempDataDir.h"
 #include "framework/SerializeUtility.h"
 #include "platform/assets/Assets.h"
+#include "support/DeepJson.h"
 
 using platform::Log;
 using platform::LogType;
@@ -51,6 +52,21 @@ TEST_F(SerializeUtilityTest, NamedAssetThenFallbacks) {
     EXPECT_EQ(Log::Count(LogType::Error), 0);
     EXPECT_EQ(SerializeUtility::Load<Table>("broken", "orig", "LevelTables/")->name, "orig");
     EXPECT_EQ(Log::Count(LogType::Error), 1);
+}
+
+TEST_F(SerializeUtilityTest, ADeeplyNestedAssetFallsBackToTheDefault) {
+    Asset("orig", R"({"name": "orig"})");
+    Asset("deep", R"({"name": "deep", "rows": )" + testsupport::NestedArrays(10000) + "}");
+    std::string logged;
+    const int id = Log::Subscribe(
+        [&](const std::string& m, const std::string&, LogType) { logged += m + "\n"; });
+    auto table = vantu::SerializeUtility::Load<Table>("deep", "orig", "LevelTables/");
+    Log::Unsubscribe(id);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->name, "orig");
+    EXPECT_NE(logged.find("LevelTables/deep: arrays and objects nested more than 128 deep"),
+              std::string::npos)
+        << logged;
 }
 
 TEST_F(SerializeUtilityTest, NothingWhenTheDefaultFailsToo) {

@@ -6,6 +6,7 @@
 #include "framework/SystemService.h"
 #include "platform/core/Random.h"
 #include "platform/store/KeyValueStore.h"
+#include "support/DeepJson.h"
 
 using platform::KeyValueStore;
 using platform::Log;
@@ -56,12 +57,15 @@ TEST_F(SystemServiceTest, FirstAccessMakesADatedRecordAndLaterStartsReadIt) {
 }
 
 TEST_F(SystemServiceTest, BrokenRecordTextsGiveANewRecord) {
-    for (const char* text : {"not json", "[1,2]", "{\"msaa\":", "null", "\"text\""}) {
+    const std::string deep = "{\"msaa\": 2, \"x\": " + testsupport::NestedArrays(1000) + "}";
+    for (const std::string& text :
+         {std::string("not json"), std::string("[1,2]"), std::string("{\"msaa\":"),
+          std::string("null"), std::string("\"text\""), deep}) {
         Store(text);
         Log::ResetCounts();
-        EXPECT_TRUE(service.LoadSaveData()) << text;
+        EXPECT_TRUE(service.LoadSaveData()) << text.substr(0, 40);
         EXPECT_FALSE(service.saveData()->firstOpenTime.empty());
-        if (std::string(text) != "null") {
+        if (text != "null") {
             EXPECT_EQ(Log::Count(LogType::Exception), 1) << text;
         }
     }

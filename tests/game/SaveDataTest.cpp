@@ -10,6 +10,7 @@
 #include "game/SaveData.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "support/DeepJson.h"
 
 using platform::Log;
 using platform::LogType;
@@ -150,6 +151,20 @@ TEST_F(SaveDataTest, RejectedFilesGiveAFreshRecord) {
         // The broken file stays until the next save replaces it.
         EXPECT_TRUE(std::filesystem::exists(File())) << c.name;
     }
+}
+
+TEST_F(SaveDataTest, ADeeplyNestedSaveGivesAFreshRecordAndNamesTheFile) {
+    WriteScrambled(R"({"level": 17, "extra": )" + testsupport::NestedArrays(1000) + "}");
+    std::string logged;
+    const int id = Log::Subscribe(
+        [&](const std::string& m, const std::string&, LogType) { logged += m + "\n"; });
+    auto s = SaveData::Load(nullptr);
+    Log::Unsubscribe(id);
+    ExpectFresh(*s);
+    EXPECT_EQ(Log::Count(LogType::Error), 1);
+    EXPECT_NE(logged.find("nested more than 128 deep"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(File().string()), std::string::npos) << logged;
+    EXPECT_TRUE(std::filesystem::exists(File()));
 }
 
 TEST_F(SaveDataTest, MembersOfTheWrongTypeKeepTheirDefaults) {

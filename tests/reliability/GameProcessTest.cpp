@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/DeepJson.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -101,6 +102,25 @@ TEST(GameProcess, ADamagedLevelIsNamedAndTheNextOneIsPlayed) {
     const auto cleared = r.summary()["levelsCleared"];
     ASSERT_EQ(cleared.size(), 1u) << r.out;
     EXPECT_EQ(cleared[0]["index"], 1) << "the next level of the table is played";
+}
+
+TEST(GameProcess, ADeeplyNestedLevelIsNamedAndTheNextOneIsPlayed) {
+    testsupport::TempDir tmp("deep");
+    const fs::path assets = tmp.path() / "assets";
+    fs::copy(TUMBLIX_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+    // Ten thousand objects one inside the other: about 260 KB.
+    std::ofstream(assets / "Prefabs/Levels/Level1.json", std::ios::binary | std::ios::trunc)
+        << testsupport::NestedChildren(10000);
+
+    Outcome r = Play(
+        tmp, "--autoplay --levels 1 --data-dir '" + (tmp.path() / "data").string() + "'", assets);
+    ASSERT_EQ(r.code, 0) << r.err.substr(0, 2000);
+    EXPECT_NE(r.err.find("Prefabs/Levels/Level1 is not valid JSON: arrays and objects nested"),
+              std::string::npos)
+        << r.err;
+    const auto cleared = r.summary()["levelsCleared"];
+    ASSERT_EQ(cleared.size(), 1u) << r.out;
+    EXPECT_EQ(cleared[0]["index"], 1);
 }
 
 TEST(GameProcess, WithoutItsAssetsTheGameExitsNamingWhatIsMissing) {

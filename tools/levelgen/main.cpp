@@ -11,6 +11,7 @@
 
 #include "levelgen/ContentAssets.h"
 #include "levelgen/LevelGenerator.h"
+#include "platform/core/JsonText.h"
 
 namespace {
 
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << in.rdbuf();
+        std::string depthError;
+        if (!platform::CheckJsonDepth(text.str(), &depthError)) {
+            std::cerr << path << ": " << depthError << "\n";
+            ++failed;
+            continue;
+        }
         levelgen::Json recipe = levelgen::Json::parse(text.str(), nullptr, false);
         if (recipe.is_discarded()) {
             std::cerr << path << ": not valid JSON\n";

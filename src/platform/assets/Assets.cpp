@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -138,12 +139,10 @@ std::optional<std::string> Assets::LoadText(const std::string& resourcePath, boo
 std::optional<nlohmann::json> Assets::LoadJson(const std::string& resourcePath) {
     auto text = LoadText(resourcePath);
     if (!text) return std::nullopt;
-    try {
-        return nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        Log::Error("Asset " + resourcePath + " is not valid JSON: " + e.what());
-        return std::nullopt;
-    }
+    std::string error;
+    auto j = ParseJson(*text, &error);
+    if (!j) Log::Error("Asset " + resourcePath + " is not valid JSON: " + error);
+    return j;
 }
 
 std::vector<std::string> Assets::List(const std::string& folder) {

@@ -15,6 +15,9 @@ namespace platform {
 namespace {
 
 constexpr int kMaxNesting = 16;
+// Objects below objects, counted across the prefab files they come from: expanding,
+// building, cloning and destroying a tree all recurse per level.
+constexpr int kMaxObjectDepth = 64;
 // Markers the expansion leaves in the tree: where a prefab file's root is, and where
 // each node came from (for error messages).
 constexpr const char* kFileRoot = "$fileRoot";
@@ -40,7 +43,7 @@ std::string Escape(const std::string& key) {
 
 // ---- Expansion: nested prefabs inlined, overrides merged ------------------------------
 
-json Expand(const json& node, const std::string& file, const std::string& ptr, int depth,
+json Expand(const json& node, const std::string& file, const std::string& ptr, int depth, int level,
             std::vector<std::string>& stack);
 
 json* FindNodeByPath(json& root, const std::string& path) {
@@ -106,7 +109,7 @@ void ApplyOverride(json& target, const json& ov, const std::string& where) {
 }
 
 json ExpandInstance(const json& node, const std::string& file, const std::string& ptr, int depth,
-                    std::vector<std::string>& stack) {
+                    int level, std::vector<std::string>& stack) {
     const json& ref = node["prefab"];
     if (!ref.is_string()) Fail(file + ptr + "/prefab", "must be a resource path");
     std::string path = ref.get<std::string>();
@@ -116,7 +119,7 @@ json ExpandInstance(const json& node, const std::string& file, const std::string
     auto inner = Assets::LoadJsonCached(path);
     if (!inner) Fail(file + ptr + "/prefab", "cannot load prefab " + path);
     stack.push_back(path);
-    json out = Expand(*inner, path, "", depth + 1, stack);
+    json out = Expand(*inner, path, "", depth + 1, level, stack);
     stack.pop_back();
     out[kFileRoot] = true;
     for (auto& [key, value] : node.items()) {
@@ -137,9 +140,9 @@ json ExpandInstance(const json& node, const std::string& file, const std::string
             if (!value.is_array()) Fail(at, "must be an array");
             if (!out.contains("children")) out["children"] = json::array();
             for (size_t i = 0; i < value.size(); ++i)
-                out["children"].push_back(Expand(value[i], file, ptr + "/children/" +
-                                                                     std::to_string(i),
-                                                 depth, stack));
+                out["children"].push_back(Expand(value[i], file,
+                                                 ptr + "/children/" + std::to_string(i), depth,
+                                                 level + 1, stack));
         } else if (key == "components") {
             if (!value.is_array()) Fail(at, "must be an array");
             if (!out.contains("components")) out["components"] = json::array();
@@ -151,19 +154,21 @@ json ExpandInstance(const json& node, const std::string& file, const std::string
     return out;
 }
 
-json Expand(const json& node, const std::string& file, const std::string& ptr, int depth,
+json Expand(const json& node, const std::string& file, const std::string& ptr, int depth, int level,
             std::vector<std::string>& stack) {
     std::string where = file + (ptr.empty() ? "" : ptr);
     if (!node.is_object()) Fail(where.empty() ? file : where, "an object must be a JSON object");
-    if (node.contains("prefab")) return ExpandInstance(node, file, ptr, depth, stack);
+    if (level >= kMaxObjectDepth)
+        Fail(file, "objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+    if (node.contains("prefab")) return ExpandInstance(node, file, ptr, depth, level, stack);
     json out = json::object();
     for (auto& [key, value] : node.items()) {
         if (key == "children") {
             if (!value.is_array()) Fail(file + ptr + "/children", "must be an array");
             json kids = json::array();
             for (size_t i = 0; i < value.size(); ++i)
-                kids.push_back(
-                    Expand(value[i], file, ptr + "/children/" + std::to_string(i), depth, stack));
+                kids.push_back(Expand(value[i], file, ptr + "/children/" + std::to_string(i), depth,
+                                      level + 1, stack));
             out["children"] = std::move(kids);
         } else {
             out[key] = value;
@@ -377,7 +382,7 @@ std::shared_ptr<const json> ExpandedPrefab(const std::string& resourcePath) {
     auto raw = Assets::LoadJsonCached(resourcePath);
     if (!raw) throw PrefabError(resourcePath + ": cannot load prefab");
     std::vector<std::string> stack{resourcePath};
-    auto expanded = std::make_shared<const json>(Expand(*raw, resourcePath, "", 0, stack));
+    auto expanded = std::make_shared<const json>(Expand(*raw, resourcePath, "", 0, 0, stack));
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.byPath[resourcePath] = expanded;
     return expanded;
@@ -408,7 +413,7 @@ std::unique_ptr<GameObject> Prefab::BuildFromJson(const json& j, const std::stri
                                                   std::string* error) {
     try {
         std::vector<std::string> stack{sourceName};
-        return BuildExpanded(Expand(j, sourceName, "", 0, stack));
+        return BuildExpanded(Expand(j, sourceName, "", 0, 0, stack));
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;

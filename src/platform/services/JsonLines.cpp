@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -23,8 +24,7 @@ std::vector<nlohmann::json> JsonLines::Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back(std::move(j));
+        if (auto j = ParseJson(line)) out.push_back(std::move(*j));
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/assets/Assets.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/store/DataFolder.h"
 
@@ -26,9 +27,9 @@ bool Take(const nlohmann::json& v, T& out) {
 
 // "true", "0.5", "US": a value written on the command line.
 nlohmann::json ParseValue(const std::string& text) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || j.is_object() || j.is_array()) return text;
-    return j;
+    std::optional<nlohmann::json> j = ParseJson(text);
+    if (!j || j->is_object() || j->is_array()) return text;
+    return *j;
 }
 }  // namespace
 
@@ -54,13 +55,14 @@ void ServiceSettings::Reload() {
     if (!in) return;
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    std::string error;
+    std::optional<nlohmann::json> j = ParseJson(text.str(), &error);
+    if (!j || !j->is_object()) {
         Log::Error(std::string("Service settings are not a JSON object, using defaults: ") +
-                   file.string());
+                   file.string() + (j ? "" : " (" + error + ")"));
         return;
     }
-    s.ApplyJson(j, file.string());
+    s.ApplyJson(*j, file.string());
 }
 
 void ServiceSettings::ApplyJson(const nlohmann::json& j, const std::string& source) {

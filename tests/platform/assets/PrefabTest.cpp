@@ -7,6 +7,7 @@
 #include "platform/assets/Prefab.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "support/DeepJson.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -204,4 +205,62 @@ TEST_F(PrefabTest, ForgetDropsOnlyThatPrefabsCachedCopy) {
     std::string error;
     EXPECT_FALSE(Prefab::Build("Prefabs/Level", &error));
     EXPECT_NE(error.find("Prefabs/Level"), std::string::npos) << error;
+}
+
+// Files nested far deeper than any real content: a clear error naming the file, no crash.
+TEST_F(PrefabTest, DeeplyNestedFilesAreRefusedNamingTheFile) {
+    // Ten objects deep per file, each file's innermost object instancing the next file.
+    auto chainLink = [](int next) {
+        std::string text;
+        for (int i = 0; i < 10; ++i) text += R"({"name": "c", "children": [)";
+        if (next >= 0) text += R"({"prefab": "Prefabs/Chain)" + std::to_string(next) + "\"}";
+        for (int i = 0; i < 10; ++i) text += "]}";
+        return text;
+    };
+    for (int i = 0; i < 8; ++i)
+        dir.Write("Prefabs/Chain" + std::to_string(i) + ".json", chainLink(i + 1 < 8 ? i + 1 : -1));
+    dir.Write("Prefabs/Fine.json", testsupport::NestedChildren(60));
+    dir.Write("Prefabs/DeepChildren.json", testsupport::NestedChildren(10000));
+    dir.Write("Prefabs/DeepField.json", R"({"components": [{"type": "TestBall", "path": )" +
+                                            testsupport::NestedArrays(10000) + "}]}");
+    struct Case {
+        const char* path;
+        const char* expectInError;
+    };
+    // The text is refused as it is read (and logged); nesting across files, as it is built.
+    const Case cases[] = {
+        {"Prefabs/DeepChildren",
+         "Asset Prefabs/DeepChildren is not valid JSON: arrays and "
+         "objects nested more than 128 deep at line 1, column "},
+        {"Prefabs/DeepField",
+         "Asset Prefabs/DeepField is not valid JSON: arrays and objects "
+         "nested more than 128 deep at line 1, column 171"},
+        {"Prefabs/Chain0", "Prefabs/Chain6: objects nested more than 64 deep"},
+    };
+    for (const Case& c : cases) {
+        std::string logged;
+        const int id = Log::Subscribe(
+            [&](const std::string& m, const std::string&, LogType) { logged += m + "\n"; });
+        EXPECT_EQ(Prefab::Instantiate(c.path, nullptr, &scene), nullptr) << c.path;
+        Log::Unsubscribe(id);
+        EXPECT_NE(logged.find(c.expectInError), std::string::npos) << logged;
+        EXPECT_NE(logged.find("Prefab " + std::string(c.path) + " could not be instanced"),
+                  std::string::npos)
+            << logged;
+    }
+    EXPECT_TRUE(scene.roots().empty());
+    EXPECT_NE(Prefab::Build("Prefabs/Fine"), nullptr) << "a deep but sane tree still builds";
+    EXPECT_NE(Prefab::Build("Prefabs/Chain3"), nullptr) << "five files of ten stay inside";
+
+    // A tree handed over already parsed is bounded the same way.
+    nlohmann::json tree = {{"name", "leaf"}};
+    for (int i = 0; i < 10000; ++i) {
+        nlohmann::json parent = {{"name", "c"}};
+        parent["children"] = nlohmann::json::array();
+        parent["children"].push_back(std::move(tree));
+        tree = std::move(parent);
+    }
+    std::string error;
+    EXPECT_EQ(Prefab::BuildFromJson(tree, "memory", &error), nullptr);
+    EXPECT_NE(error.find("memory: objects nested more than 64 deep"), std::string::npos) << error;
 }
