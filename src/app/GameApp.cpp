@@ -176,6 +176,7 @@ bool GameApp::StartUp(std::string& error) {
         _autoPlayer->preferEndless = _options.endless;
     }
     Main::debugKeysEnabled = _options.dev;
+    Main::quitHint = _window ? "\n点击或按 Esc 退出\nTap or press Esc to quit." : "";
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
@@ -190,8 +191,22 @@ bool GameApp::StartUp(std::string& error) {
     return true;
 }
 
+Main* GameApp::SceneMain() const {
+    if (platform::GameObject* g = _main.Get()) return g->GetComponent<Main>();
+    Main* main = _scene ? _scene->FindObjectOfType<Main>() : nullptr;
+    if (main) _main = platform::ObjectHandle(main->gameObject());
+    return main;
+}
+
+std::string GameApp::Unplayable() const {
+    Main* main = SceneMain();
+    return main ? main->unplayableReason() : std::string();
+}
+
 bool GameApp::LimitReached() const {
     if (_window && _window->quitRequested()) return true;
+    // Headless, nobody could ever get past a game with no level: stop and say why.
+    if (_options.headless && !Unplayable().empty()) return true;
     if (_screenshotTaken) return true;
     if (_options.frames && _frame >= *_options.frames) return true;
     float simulated = platform::Time::unscaledTime();
@@ -219,6 +234,13 @@ void GameApp::Frame(float dt) {
     float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (_frame > 1) _frameMs.Add(ms);
     if (_options.endless && !_endlessEntered) EnterEndless();
+    // In a window the message stays up; a tap on it (down and up) or Esc quits.
+    if (_window && !Unplayable().empty()) {
+        const bool down = platform::Input::GetMouseButton() || platform::Input::touchCount() > 0;
+        if (platform::Input::GetKeyDown("Escape") || (_pressedOnMessage && !down))
+            _window->RequestQuit();
+        _pressedOnMessage = down;
+    }
 }
 
 void GameApp::EnterEndless() {
@@ -248,6 +270,11 @@ int GameApp::Run() {
         float dt = _options.frameDt;
         if (_replay && _replay->frameDt() > 0) dt = _replay->frameDt();
         while (!LimitReached()) Frame(dt);
+        if (const std::string why = Unplayable(); !why.empty()) {
+            std::fprintf(stderr, "tumblix: no level can be played: %s\n", why.c_str());
+            ShutDown();
+            return 1;
+        }
     } else {
         uint64_t last = SDL_GetPerformanceCounter();
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());

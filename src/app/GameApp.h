@@ -8,6 +8,7 @@
 
 #include "app/AppOptions.h"
 #include "platform/core/FrameTimeHistogram.h"
+#include "platform/core/GameObject.h"
 
 namespace platform {
 class Window;
@@ -19,6 +20,7 @@ class FrameLoop;
 namespace tumblix {
 
 class AutoPlayer;
+class Main;
 class InputRecorder;
 class InputReplay;
 class RunStats;
@@ -50,6 +52,10 @@ private:
     void Frame(float dt);
     void ShutDown();
     void EnterEndless();
+    // The scene controller, found once and then held by handle.
+    Main* SceneMain() const;
+    // Why the game has no level to play, or empty.
+    std::string Unplayable() const;
     // A hash of the saved progress and the player's position, for replay checks.
     std::string StateHash() const;
 
@@ -67,6 +73,8 @@ private:
     double _startupMs = 0;
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
+    mutable platform::ObjectHandle _main;
+    bool _pressedOnMessage = false;
     nlohmann::json _summary;
 };
 
