@@ -4,7 +4,6 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +30,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/FrameLoop.h"
 #include "platform/core/Log.h"
+#include "platform/core/MemoryTrim.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -313,9 +313,7 @@ int GameApp::Run() {
         _summary["frameMs"] = {{"median", _frameMs.Percentile(0.5)},
                                {"p95", _frameMs.Percentile(0.95)},
                                {"p99", _frameMs.Percentile(0.99)}};
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    _summary["peakRssMb"] = usage.ru_maxrss / 1024.0;
+    _summary["peakRssMb"] = platform::MemoryTrim::PeakResidentMb();
     _summary["errors"] = platform::Log::Count(platform::LogType::Error) +
                          platform::Log::Count(platform::LogType::Exception);
     ShutDown();

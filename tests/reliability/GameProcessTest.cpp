@@ -1,7 +1,9 @@
 // Faults around the real program, run headless: a second copy on the same data folder,
 // a data folder that cannot be used, and assets that are damaged or missing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -196,4 +198,35 @@ TEST(GameProcess, AnEmptyLevelIsSkippedAndTheNextOneIsPlayed) {
     const auto cleared = r.summary()["levelsCleared"];
     ASSERT_EQ(cleared.size(), 1u) << r.out;
     EXPECT_EQ(cleared[0]["index"], 1);
+}
+
+// A program started from a big process (a test harness) reports its own peak, not its
+// parent's: the system's usage counters carry the parent's size over a fork.
+TEST(GameProcess, PeakMemoryIsTheGamesOwn) {
+    testsupport::TempDir tmp("peak");
+    constexpr size_t kParentMb = 192;
+    std::vector<char> ballast(kParentMb << 20);
+    for (size_t i = 0; i < ballast.size(); i += 4096) ballast[i] = 1;
+    const std::string out = (tmp.path() / "out.txt").string(), data = (tmp.path() / "data").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(fd, 1);
+        dup2(null, 2);
+        setenv("TUMBLIX_ASSETS", TUMBLIX_SOURCE_ASSETS, 1);
+        execl(TUMBLIX_GAME_EXE, TUMBLIX_GAME_EXE, "--headless", "--autoplay", "--frames", "30",
+              "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto summary = nlohmann::json::parse(Slurp(out), nullptr, false);
+    ASSERT_TRUE(summary.contains("peakRssMb")) << Slurp(out);
+    const double peak = summary["peakRssMb"].get<double>();
+    EXPECT_GT(peak, 0.0);
+    EXPECT_LT(peak, kParentMb * 0.75) << "the parent's " << kParentMb << " MB counted in";
+    EXPECT_EQ(ballast[4096], 1);
 }
