@@ -3,8 +3,10 @@
 // and at the end.
 //   tumblix_soak [--levels N] [--endless-share F] [--data-dir DIR]
 // The numbered levels wrap around their table; the last share of the levels are endless
-// runs. Exit code 1 when resident memory grew by more than 5 MB or an error of an
-// unexpected kind was logged.
+// runs. Exit code 1 when resident memory grew by more than 5 MB between the tenth level
+// and the last (both while the game runs) or an error of an unexpected kind was logged.
+// Warnings are reported by kind too, and the first line of every new kind of warning or
+// error is printed as it comes.
 #include <unistd.h>
 
 #include <chrono>
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dataDir);
     platform::Log::SetMinimumEchoLevel(platform::LogType::Exception);
 
-    std::map<std::string, int> errors;
+    std::map<std::string, int> errors, warnings;
     int ended = 0, cleared = 0, failed = 0, endlessRuns = 0;
     double rssAfter10 = 0, rssLastLevel = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -94,8 +96,12 @@ int main(int argc, char** argv) {
                      minutes > 0 ? ended / minutes : 0.0, ResidentMb(), what);
     };
     platform::Log::Subscribe([&](const std::string& m, const std::string&, platform::LogType t) {
-        if (t == platform::LogType::Error || t == platform::LogType::Exception) {
-            ++errors[Kind(m)];
+        const bool error = t == platform::LogType::Error || t == platform::LogType::Exception;
+        if (error || t == platform::LogType::Warning) {
+            const std::string kind = Kind(m);
+            if (++(error ? errors : warnings)[kind] == 1)
+                std::fprintf(stderr, "soak: first %s of its kind: %s\n",
+                             error ? "error" : "warning", m.substr(0, m.find('\n')).c_str());
             return;
         }
         if (t != platform::LogType::Info) return;
@@ -149,22 +155,29 @@ int main(int argc, char** argv) {
     std::printf("  \"residentMbAfter10\": %.2f,\n  \"residentMbAtLastLevel\": %.2f,\n", rssAfter10,
                 rssLastLevel);
     std::printf("  \"residentMbAtEnd\": %.2f,\n", rssEnd);
-    std::printf("  \"errors\": {");
-    const char* sep = "";
-    for (const auto& [kind, count] : errors) {
-        std::string escaped;
-        for (char c : kind) {
-            if (c == '"' || c == '\\') escaped += '\\';
-            escaped += c >= 0 && c < ' ' ? ' ' : c;
+    auto kinds = [](const std::map<std::string, int>& byKind, bool errorKinds) {
+        const char* sep = "";
+        for (const auto& [kind, count] : byKind) {
+            std::string escaped;
+            for (char c : kind) {
+                if (c == '"' || c == '\\') escaped += '\\';
+                escaped += c >= 0 && c < ' ' ? ' ' : c;
+            }
+            std::printf("%s\n    \"%s%s\": %d", sep,
+                        errorKinds && !Expected(kind) ? "UNEXPECTED " : "", escaped.c_str(), count);
+            sep = ",";
         }
-        std::printf("%s\n    \"%s%s\": %d", sep, Expected(kind) ? "" : "UNEXPECTED ",
-                    escaped.c_str(), count);
-        sep = ",";
-        unexpected = unexpected || !Expected(kind);
-    }
+    };
+    std::printf("  \"errors\": {");
+    kinds(errors, true);
+    std::printf("\n  },\n  \"warnings\": {");
+    kinds(warnings, false);
     std::printf("\n  }\n}\n");
+    for (const auto& entry : errors) unexpected = unexpected || !Expected(entry.first);
     std::filesystem::remove_all(dataDir);
-    const bool grew = rssEnd - rssAfter10 > 5.0;
-    if (grew) std::fprintf(stderr, "soak: resident memory grew by %.1f MB\n", rssEnd - rssAfter10);
+    // Shut down, the game has let go of most of its memory: that would hide a leak.
+    const double growth = rssLastLevel - rssAfter10;
+    const bool grew = growth > 5.0;
+    if (grew) std::fprintf(stderr, "soak: resident memory grew by %.1f MB\n", growth);
     return code != 0 || grew || unexpected ? 1 : 0;
 }

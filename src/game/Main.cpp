@@ -368,8 +368,8 @@ void Main::InstantiateLevel() {
             if (tree) error = PlayabilityProblem(*tree, path);
             if (error.empty()) break;
             tree.reset();
-            platform::Log::Exception("level load failure: " + name + " index=" +
-                                     std::to_string(_level) + " " + error);
+            platform::Log::Exception("level load failure: " + name +
+                                     " index=" + std::to_string(_level) + " " + error);
             _level += 1;
         }
     }

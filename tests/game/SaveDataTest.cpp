@@ -206,15 +206,15 @@ TEST_F(SaveDataTest, OutOfRangeMembersAreClampedWithAWarningNamingThem) {
         return s.playTime;
     };
     for (const Case& c : cases) {
-        WriteScrambled(std::string("{\"") + c.member + "\": " + c.value + ", \"unlockInfinity\": true}");
+        WriteScrambled(std::string("{\"") + c.member + "\": " + c.value +
+                       ", \"unlockInfinity\": true}");
         LogLines log;
         auto s = SaveData::Load(nullptr);
         const std::string what = std::string(c.member) + " = " + c.value;
         EXPECT_EQ(read(*s, c.member), c.expected) << what;
         EXPECT_TRUE(s->unlockInfinity) << "the rest of the record is kept: " << what;
-        EXPECT_TRUE(log.Has(LogType::Warning,
-                            std::string("SaveData: member '") + c.member + "' is out of range (" +
-                                c.value))
+        EXPECT_TRUE(log.Has(LogType::Warning, std::string("SaveData: member '") + c.member +
+                                                  "' is out of range (" + c.value))
             << what;
     }
     // The values at the edges are kept as they are, quietly.
@@ -246,7 +246,8 @@ TEST_F(SaveDataTest, AnOversizedSaveIsRefusedBeforeItIsRead) {
         EXPECT_TRUE(std::filesystem::exists(File())) << "kept until the next save replaces it";
     }
     // A save just under the limit is still read.
-    WriteScrambled("{\"level\": 3, \"s\": \"" + std::string(WeakEncrypter::kMaxFileBytes - 100, 'x') + "\"}");
+    WriteScrambled("{\"level\": 3, \"s\": \"" +
+                   std::string(WeakEncrypter::kMaxFileBytes - 100, 'x') + "\"}");
     EXPECT_EQ(SaveData::Load(nullptr)->level, 3);
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,17 +40,16 @@ std::string Slurp(const fs::path& p) {
 std::string Command(const fs::path& assets, const std::string& args, int limitSeconds = 0) {
     const std::string limit =
         limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
-    return "TUMBLIX_ASSETS='" + assets.string() + "' " + limit + "'" TUMBLIX_GAME_EXE
-           "' --headless " + args;
+    return "TUMBLIX_ASSETS='" + assets.string() + "' " + limit +
+           "'" TUMBLIX_GAME_EXE "' --headless " + args;
 }
 
 Outcome Play(const testsupport::TempDir& tmp, const std::string& args,
-         const fs::path& assets = TUMBLIX_SOURCE_ASSETS, int limitSeconds = 0) {
+             const fs::path& assets = TUMBLIX_SOURCE_ASSETS, int limitSeconds = 0) {
     const fs::path out = tmp.path() / "out.txt", err = tmp.path() / "err.txt";
     Outcome r;
     const int status = std::system(
-        (Command(assets, args, limitSeconds) + " >'" + out.string() + "' 2>'" + err.string() +
-         "'")
+        (Command(assets, args, limitSeconds) + " >'" + out.string() + "' 2>'" + err.string() + "'")
             .c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(out);
@@ -141,32 +140,40 @@ TEST(GameProcess, ContentWithNothingToPlayEndsAHeadlessRunSayingWhy) {
             if (e.path().filename().string().rfind("Level", 0) == 0) f(e.path());
     };
     const Case cases[] = {
-        {"no player prefab", "--autoplay --levels 3",
+        {"no player prefab",
+         "--autoplay --levels 3",
          [](const fs::path& a) { fs::remove(a / "Prefabs/Player.json"); },
          {"level load failure: Level1 index=0 Prefabs/Levels/Level1/children/1/prefab: cannot "
           "load prefab Prefabs/Player",
           "tumblix: no level can be played: 10 levels in a row could not be loaded"}},
-        {"every level broken", "--autoplay --levels 3",
-         [&](const fs::path& a) { eachLevel(a, [&](const fs::path& l) { write(l, "{\"name\":"); }); },
+        {"every level broken",
+         "--autoplay --levels 3",
+         [&](const fs::path& a) {
+             eachLevel(a, [&](const fs::path& l) { write(l, "{\"name\":"); });
+         },
          {"Prefabs/Levels/Level1 is not valid JSON", "level load failure: Level1 index=0 ",
           "tumblix: no level can be played: 10 levels in a row could not be loaded"}},
-        {"every level empty", "--autoplay --levels 3",
+        {"every level empty",
+         "--autoplay --levels 3",
          [&](const fs::path& a) { eachLevel(a, [&](const fs::path& l) { write(l, "{}"); }); },
          {"level load failure: Level1 index=0 Prefabs/Levels/Level1 has no LevelManager",
           "tumblix: no level can be played: 10 levels in a row could not be loaded"}},
-        {"empty level table", "--autoplay --levels 3",
+        {"empty level table",
+         "--autoplay --levels 3",
          [&](const fs::path& a) {
              for (const char* t : {"210623", "orig"})
                  write(a / "LevelTables" / (std::string(t) + ".json"), R"({"levels": []})");
          },
          {"tumblix: no level can be played: the level table is empty or missing"}},
-        {"level table of the wrong type", "--autoplay --levels 3",
+        {"level table of the wrong type",
+         "--autoplay --levels 3",
          [&](const fs::path& a) {
              for (const char* t : {"210623", "orig"})
                  write(a / "LevelTables" / (std::string(t) + ".json"), R"({"levels": {"a": 1}})");
          },
          {"tumblix: no level can be played: the level table is empty or missing"}},
-        {"endless level empty", "--autoplay --endless --levels 2",
+        {"endless level empty",
+         "--autoplay --endless --levels 2",
          [&](const fs::path& a) { write(a / "Prefabs/Levels/InfinityLevel.json", "{}"); },
          {"level load failure: InfinityLevel Prefabs/Levels/InfinityLevel has no LevelManager",
           "tumblix: no level can be played: the endless level could not be loaded"}},
@@ -176,9 +183,9 @@ TEST(GameProcess, ContentWithNothingToPlayEndsAHeadlessRunSayingWhy) {
         const fs::path assets = tmp.path() / "assets";
         fs::copy(TUMBLIX_SOURCE_ASSETS, assets, fs::copy_options::recursive);
         c.breakIt(assets);
-        Outcome r = Play(tmp, std::string(c.args) + " --data-dir '" +
-                                  (tmp.path() / "data").string() + "'",
-                         assets, 120);
+        Outcome r =
+            Play(tmp, std::string(c.args) + " --data-dir '" + (tmp.path() / "data").string() + "'",
+                 assets, 120);
         EXPECT_EQ(r.code, 1) << c.name << "\n" << r.err.substr(0, 2000);
         for (const std::string& text : c.expected)
             EXPECT_NE(r.err.find(text), std::string::npos) << c.name << ": " << text;
@@ -191,8 +198,9 @@ TEST(GameProcess, AnEmptyLevelIsSkippedAndTheNextOneIsPlayed) {
     const fs::path assets = tmp.path() / "assets";
     fs::copy(TUMBLIX_SOURCE_ASSETS, assets, fs::copy_options::recursive);
     std::ofstream(assets / "Prefabs/Levels/Level1.json", std::ios::trunc) << "{}";
-    Outcome r = Play(tmp, "--autoplay --levels 1 --data-dir '" + (tmp.path() / "data").string() + "'",
-                     assets, 120);
+    Outcome r =
+        Play(tmp, "--autoplay --levels 1 --data-dir '" + (tmp.path() / "data").string() + "'",
+             assets, 120);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Prefabs/Levels/Level1 has no LevelManager"), std::string::npos);
     const auto cleared = r.summary()["levelsCleared"];
@@ -207,7 +215,8 @@ TEST(GameProcess, PeakMemoryIsTheGamesOwn) {
     constexpr size_t kParentMb = 192;
     std::vector<char> ballast(kParentMb << 20);
     for (size_t i = 0; i < ballast.size(); i += 4096) ballast[i] = 1;
-    const std::string out = (tmp.path() / "out.txt").string(), data = (tmp.path() / "data").string();
+    const std::string out = (tmp.path() / "out.txt").string(),
+                      data = (tmp.path() / "data").string();
     const pid_t child = fork();
     if (child == 0) {
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

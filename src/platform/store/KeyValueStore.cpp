@@ -51,7 +51,8 @@ bool IsDamaged(int rc) {
 }
 
 bool Prepare(KeyValueStore::Db& db) {
-    return Exec(db.handle, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value)") ==
+    return Exec(db.handle,
+                "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value)") ==
                SQLITE_OK &&
            sqlite3_prepare_v2(db.handle, "SELECT value FROM kv WHERE key = ?1", -1, &db.get,
                               nullptr) == SQLITE_OK &&
@@ -107,10 +108,10 @@ int OpenInto(KeyValueStore::Db& db, const std::string& name, const char* vfs, st
 bool CopyRows(sqlite3* from, sqlite3* to) {
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
-    bool ok = sqlite3_prepare_v2(from, "SELECT key, value FROM kv", -1, &read, nullptr) ==
-                  SQLITE_OK &&
-              sqlite3_prepare_v2(to, "INSERT OR REPLACE INTO kv (key, value) VALUES (?1, ?2)",
-                                 -1, &write, nullptr) == SQLITE_OK;
+    bool ok =
+        sqlite3_prepare_v2(from, "SELECT key, value FROM kv", -1, &read, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(to, "INSERT OR REPLACE INTO kv (key, value) VALUES (?1, ?2)", -1, &write,
+                           nullptr) == SQLITE_OK;
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(read)) == SQLITE_ROW) {
         sqlite3_bind_value(write, 1, sqlite3_column_value(read, 0));
@@ -231,8 +232,8 @@ void KeyValueStore::EnterOutage(const std::string& error) {
     } else if (!std::filesystem::exists(_file, ec)) {
         _haveFileRows = true;  // nothing there to keep
     } else {
-        _haveFileRows = memory->handle && ReadRowsInto(_file, _vfs.empty() ? nullptr : _vfs.c_str(),
-                                                       memory->handle);
+        _haveFileRows = memory->handle &&
+                        ReadRowsInto(_file, _vfs.empty() ? nullptr : _vfs.c_str(), memory->handle);
     }
     _db = std::move(memory);
     _outage = true;
@@ -416,8 +417,7 @@ void KeyValueStore::SetFloat(const std::string& key, float value) {
 void KeyValueStore::SetString(const std::string& key, const std::string& value) {
     Write("write of '" + key + "'", [&](Db& db, std::string& error) {
         return Store(db.handle, db.set, key, error, [&](sqlite3_stmt* s) {
-            sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         });
     });
 }

@@ -12,7 +12,6 @@
 
 #include "framework/ServiceFrames.h"
 #include "framework/TempDataDir.h"
-#include "support/TempDir.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Browser.h"
 #include "platform/services/DeviceInfo.h"
@@ -20,6 +19,7 @@
 #include "platform/services/StoreReviewPrompt.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TempDir.h"
 
 using platform::AdNetwork;
 using platform::ServiceSettings;
@@ -229,7 +229,8 @@ TEST(Browser, AnOpenedLinkLeavesNoZombieProcess) {
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (tmp.path().string() + ":" + oldPath).c_str(), 1);
     const int before = Zombies();
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(platform::Browser::OpenUrl("https://example.org/" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(platform::Browser::OpenUrl("https://example.org/" + std::to_string(i)));
     setenv("PATH", oldPath.c_str(), 1);
     int opened = 0, zombies = 0;
     for (int i = 0; i < 250; ++i) {

@@ -18,7 +18,6 @@ using platform::LogType;
 
 namespace {
 
-
 // A file layer over the system's that, while `full` is set, refuses every write and every
 // new page of the shared-memory index as a full disk does. Reads still work.
 struct FullDisk {
@@ -67,7 +66,9 @@ struct FullDisk {
         methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) {
             return Real(f)->pMethods->xTruncate(Real(f), n);
         };
-        methods.xSync = [](sqlite3_file* f, int fl) { return Real(f)->pMethods->xSync(Real(f), fl); };
+        methods.xSync = [](sqlite3_file* f, int fl) {
+            return Real(f)->pMethods->xSync(Real(f), fl);
+        };
         methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) {
             return Real(f)->pMethods->xFileSize(Real(f), n);
         };
@@ -81,7 +82,9 @@ struct FullDisk {
         methods.xFileControl = [](sqlite3_file* f, int op, void* a) {
             return Real(f)->pMethods->xFileControl(Real(f), op, a);
         };
-        methods.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+        methods.xSectorSize = [](sqlite3_file* f) {
+            return Real(f)->pMethods->xSectorSize(Real(f));
+        };
         methods.xDeviceCharacteristics = [](sqlite3_file* f) {
             return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
         };
@@ -199,7 +202,6 @@ TEST_F(KeyValueStoreTest, DamagedFileIsMovedAsideAndReplaced) {
     EXPECT_EQ(reopened.GetInt("fresh"), 5);
 }
 
-
 // A full disk at start-up must not cost the player the values already in the file.
 TEST_F(KeyValueStoreTest, AFullDiskAtStartKeepsTheFileAndItsValuesAndWritesThemBackLater) {
     const char* vfs = FullDisk::Install();
@@ -270,7 +272,8 @@ TEST_F(KeyValueStoreTest, OnlyADamagedFileIsMovedAside) {
     std::string damaged;
     {
         KeyValueStore store(_dir / "source.sqlite");
-        for (int i = 0; i < 200; ++i) store.SetString("k" + std::to_string(i), std::string(100, 'v'));
+        for (int i = 0; i < 200; ++i)
+            store.SetString("k" + std::to_string(i), std::string(100, 'v'));
     }
     {
         std::ifstream in(_dir / "source.sqlite", std::ios::binary);
