@@ -176,7 +176,9 @@ bool GameApp::StartUp(std::string& error) {
         _autoPlayer->preferEndless = _options.endless;
     }
     Main::debugKeysEnabled = _options.dev;
+#ifndef __EMSCRIPTEN__
     Main::quitHint = _window ? "\n点击或按 Esc 退出\nTap or press Esc to quit." : "";
+#endif
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
@@ -234,13 +236,16 @@ void GameApp::Frame(float dt) {
     float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (_frame > 1) _frameMs.Add(ms);
     if (_options.endless && !_endlessEntered) EnterEndless();
-    // In a window the message stays up; a tap on it (down and up) or Esc quits.
+    // In a window the message stays up; a tap on it (down and up) or Esc quits. A page
+    // is left by the browser's own means.
+#ifndef __EMSCRIPTEN__
     if (_window && !Unplayable().empty()) {
         const bool down = platform::Input::GetMouseButton() || platform::Input::touchCount() > 0;
         if (platform::Input::GetKeyDown("Escape") || (_pressedOnMessage && !down))
             _window->RequestQuit();
         _pressedOnMessage = down;
     }
+#endif
 }
 
 void GameApp::EnterEndless() {

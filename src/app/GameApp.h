@@ -74,7 +74,7 @@ private:
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
     mutable platform::ObjectHandle _main;
-    bool _pressedOnMessage = false;
+    [[maybe_unused]] bool _pressedOnMessage = false;  // not read in a page
     nlohmann::json _summary;
 };
 
