@@ -239,3 +239,35 @@ TEST(GameProcess, PeakMemoryIsTheGamesOwn) {
     EXPECT_LT(peak, kParentMb * 0.75) << "the parent's " << kParentMb << " MB counted in";
     EXPECT_EQ(ballast[4096], 1);
 }
+
+// In a window the message stays up until the player leaves: a tap (down and up) quits.
+TEST(GameProcess, InAWindowNothingToPlayWaitsForATapToQuit) {
+    testsupport::TempDir tmp("unplayable-window");
+    const fs::path assets = tmp.path() / "assets";
+    fs::copy(TUMBLIX_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+    for (const char* t : {"210623", "orig"})
+        std::ofstream(assets / "LevelTables" / (std::string(t) + ".json"), std::ios::trunc)
+            << R"({"levels": []})";
+    const std::string header = R"({"recording": 1, "frameDt": 0.016666668, "size": [540, 960]})";
+    struct Case {
+        const char* name;
+        std::string input;
+        int limitSeconds;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"no tap", header + "\n", 4, false},
+        {"a tap", header + "\n{\"f\": 20, \"p\": [[1, 270, 600]]}\n{\"f\": 23, \"p\": []}\n", 60,
+         true},
+    };
+    for (const Case& c : cases) {
+        const fs::path input = tmp.Write("input.jsonl", c.input), data = tmp.path() / "data";
+        const std::string command = "SDL_VIDEODRIVER=offscreen TUMBLIX_ASSETS='" + assets.string() +
+                                    "' timeout -s KILL " + std::to_string(c.limitSeconds) + " '" +
+                                    TUMBLIX_GAME_EXE "' --replay '" + input.string() +
+                                    "' --data-dir '" + data.string() + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_EQ(exited, c.quits) << c.name << ": status " << status;
+    }
+}
