@@ -3,12 +3,14 @@
 // and at the end.
 //   tumblix_soak [--levels N] [--endless-share F] [--data-dir DIR]
 // The numbered levels wrap around their table; the last share of the levels are endless
-// runs. Exit code 1 when resident memory grew by more than 5 MB between the tenth level
-// and the last (both while the game runs) or an error of an unexpected kind was logged.
+// runs. Exit code 1 when resident memory grew by more than 5 MB from the tenth level to the
+// last, in the numbered part or in the endless one (each measured while it runs), or an
+// error of an unexpected kind was logged.
 // Warnings are reported by kind too, and the first line of every new kind of warning or
 // error is printed as it comes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,10 @@ int main(int argc, char** argv) {
     std::map<std::string, int> errors, warnings;
     int ended = 0, cleared = 0, failed = 0, endlessRuns = 0;
     double rssAfter10 = 0, rssLastLevel = 0;
+    // The endless part is a game of its own, smaller than the numbered one: its growth is
+    // measured from its own tenth run.
+    int endlessFrom = -1;
+    double rssEndlessAfter10 = 0, rssLastNumbered = 0;
     const auto start = std::chrono::steady_clock::now();
     auto report = [&](const char* what) {
         double minutes =
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
             failed += fail;
             endlessRuns += run;
             rssLastLevel = ResidentMb();
+            if (endlessFrom >= 0 && ended == endlessFrom + 10) rssEndlessAfter10 = rssLastLevel;
             if (ended == 10) {
                 rssAfter10 = ResidentMb();
                 report("after 10");
@@ -135,6 +142,8 @@ int main(int argc, char** argv) {
     // numbered part too (a level takes under a minute).
     options.seconds = 90.0f * static_cast<float>(numbered);
     int code = tumblix::GameApp(options).Run();
+    rssLastNumbered = rssLastLevel;
+    endlessFrom = ended;
     if (code == 0 && endless > 0) {
         options.endless = true;
         options.levels = endless;
@@ -154,6 +163,8 @@ int main(int argc, char** argv) {
     // At the end the game is shut down; the last level's end is the like-for-like figure.
     std::printf("  \"residentMbAfter10\": %.2f,\n  \"residentMbAtLastLevel\": %.2f,\n", rssAfter10,
                 rssLastLevel);
+    std::printf("  \"residentMbAtLastNumberedLevel\": %.2f,\n", rssLastNumbered);
+    std::printf("  \"residentMbEndlessAfter10\": %.2f,\n", rssEndlessAfter10);
     std::printf("  \"residentMbAtEnd\": %.2f,\n", rssEnd);
     auto kinds = [](const std::map<std::string, int>& byKind, bool errorKinds) {
         const char* sep = "";
@@ -175,8 +186,10 @@ int main(int argc, char** argv) {
     std::printf("\n  }\n}\n");
     for (const auto& entry : errors) unexpected = unexpected || !Expected(entry.first);
     std::filesystem::remove_all(dataDir);
-    // Shut down, the game has let go of most of its memory: that would hide a leak.
-    const double growth = rssLastLevel - rssAfter10;
+    // Shut down, the game has let go of most of its memory: that would hide a leak. Both
+    // parts are measured while they run, each from its own tenth level.
+    double growth = rssLastNumbered - rssAfter10;
+    if (rssEndlessAfter10 > 0) growth = std::max(growth, rssLastLevel - rssEndlessAfter10);
     const bool grew = growth > 5.0;
     if (grew) std::fprintf(stderr, "soak: resident memory grew by %.1f MB\n", growth);
     return code != 0 || grew || unexpected ? 1 : 0;
