@@ -261,7 +261,9 @@ TEST(GameProcess, InAWindowNothingToPlayWaitsForATapToQuit) {
          true},
     };
     for (const Case& c : cases) {
-        const fs::path input = tmp.Write("input.jsonl", c.input), data = tmp.path() / "data";
+        // A folder of its own: a killed copy may hold its lock a moment longer.
+        const fs::path input = tmp.Write("input.jsonl", c.input),
+                       data = tmp.path() / (std::string("data-") + (c.quits ? "tap" : "none"));
         const std::string command = "SDL_VIDEODRIVER=offscreen TUMBLIX_ASSETS='" + assets.string() +
                                     "' timeout -s KILL " + std::to_string(c.limitSeconds) + " '" +
                                     TUMBLIX_GAME_EXE "' --replay '" + input.string() +
