@@ -3,10 +3,14 @@
 // and at the end.
 //   tumblix_soak [--levels N] [--endless-share F] [--data-dir DIR]
 // The numbered levels wrap around their table; the last share of the levels are endless
-// runs. Exit code 1 when resident memory grew by more than 5 MB or an error of an
-// unexpected kind was logged.
+// runs. Exit code 1 when resident memory grew by more than 5 MB from the tenth level to the
+// last, in the numbered part or in the endless one (each measured while it runs), or an
+// error of an unexpected kind was logged.
+// Warnings are reported by kind too, and the first line of every new kind of warning or
+// error is printed as it comes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,9 +87,13 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dataDir);
     platform::Log::SetMinimumEchoLevel(platform::LogType::Exception);
 
-    std::map<std::string, int> errors;
+    std::map<std::string, int> errors, warnings;
     int ended = 0, cleared = 0, failed = 0, endlessRuns = 0;
     double rssAfter10 = 0, rssLastLevel = 0;
+    // The endless part is a game of its own, smaller than the numbered one: its growth is
+    // measured from its own tenth run.
+    int endlessFrom = -1;
+    double rssEndlessAfter10 = 0, rssLastNumbered = 0;
     const auto start = std::chrono::steady_clock::now();
     auto report = [&](const char* what) {
         double minutes =
@@ -94,8 +102,12 @@ int main(int argc, char** argv) {
                      minutes > 0 ? ended / minutes : 0.0, ResidentMb(), what);
     };
     platform::Log::Subscribe([&](const std::string& m, const std::string&, platform::LogType t) {
-        if (t == platform::LogType::Error || t == platform::LogType::Exception) {
-            ++errors[Kind(m)];
+        const bool error = t == platform::LogType::Error || t == platform::LogType::Exception;
+        if (error || t == platform::LogType::Warning) {
+            const std::string kind = Kind(m);
+            if (++(error ? errors : warnings)[kind] == 1)
+                std::fprintf(stderr, "soak: first %s of its kind: %s\n",
+                             error ? "error" : "warning", m.substr(0, m.find('\n')).c_str());
             return;
         }
         if (t != platform::LogType::Info) return;
@@ -109,6 +121,7 @@ int main(int argc, char** argv) {
             failed += fail;
             endlessRuns += run;
             rssLastLevel = ResidentMb();
+            if (endlessFrom >= 0 && ended == endlessFrom + 10) rssEndlessAfter10 = rssLastLevel;
             if (ended == 10) {
                 rssAfter10 = ResidentMb();
                 report("after 10");
@@ -129,6 +142,8 @@ int main(int argc, char** argv) {
     // numbered part too (a level takes under a minute).
     options.seconds = 90.0f * static_cast<float>(numbered);
     int code = tumblix::GameApp(options).Run();
+    rssLastNumbered = rssLastLevel;
+    endlessFrom = ended;
     if (code == 0 && endless > 0) {
         options.endless = true;
         options.levels = endless;
@@ -148,23 +163,34 @@ int main(int argc, char** argv) {
     // At the end the game is shut down; the last level's end is the like-for-like figure.
     std::printf("  \"residentMbAfter10\": %.2f,\n  \"residentMbAtLastLevel\": %.2f,\n", rssAfter10,
                 rssLastLevel);
+    std::printf("  \"residentMbAtLastNumberedLevel\": %.2f,\n", rssLastNumbered);
+    std::printf("  \"residentMbEndlessAfter10\": %.2f,\n", rssEndlessAfter10);
     std::printf("  \"residentMbAtEnd\": %.2f,\n", rssEnd);
-    std::printf("  \"errors\": {");
-    const char* sep = "";
-    for (const auto& [kind, count] : errors) {
-        std::string escaped;
-        for (char c : kind) {
-            if (c == '"' || c == '\\') escaped += '\\';
-            escaped += c >= 0 && c < ' ' ? ' ' : c;
+    auto kinds = [](const std::map<std::string, int>& byKind, bool errorKinds) {
+        const char* sep = "";
+        for (const auto& [kind, count] : byKind) {
+            std::string escaped;
+            for (char c : kind) {
+                if (c == '"' || c == '\\') escaped += '\\';
+                escaped += c >= 0 && c < ' ' ? ' ' : c;
+            }
+            std::printf("%s\n    \"%s%s\": %d", sep,
+                        errorKinds && !Expected(kind) ? "UNEXPECTED " : "", escaped.c_str(), count);
+            sep = ",";
         }
-        std::printf("%s\n    \"%s%s\": %d", sep, Expected(kind) ? "" : "UNEXPECTED ",
-                    escaped.c_str(), count);
-        sep = ",";
-        unexpected = unexpected || !Expected(kind);
-    }
+    };
+    std::printf("  \"errors\": {");
+    kinds(errors, true);
+    std::printf("\n  },\n  \"warnings\": {");
+    kinds(warnings, false);
     std::printf("\n  }\n}\n");
+    for (const auto& entry : errors) unexpected = unexpected || !Expected(entry.first);
     std::filesystem::remove_all(dataDir);
-    const bool grew = rssEnd - rssAfter10 > 5.0;
-    if (grew) std::fprintf(stderr, "soak: resident memory grew by %.1f MB\n", rssEnd - rssAfter10);
+    // Shut down, the game has let go of most of its memory: that would hide a leak. Both
+    // parts are measured while they run, each from its own tenth level.
+    double growth = rssLastNumbered - rssAfter10;
+    if (rssEndlessAfter10 > 0) growth = std::max(growth, rssLastLevel - rssEndlessAfter10);
+    const bool grew = growth > 5.0;
+    if (grew) std::fprintf(stderr, "soak: resident memory grew by %.1f MB\n", growth);
     return code != 0 || grew || unexpected ? 1 : 0;
 }

@@ -4,7 +4,6 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/FrameLoop.h"
 #include "platform/core/Log.h"
+#include "platform/core/MemoryTrim.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -237,6 +237,9 @@ bool GameApp::StartUp(std::string& error) {
                 _reloadNotice.Show("Not reloaded; the last good version plays on.\n" + error);
         };
     }
+#ifndef __EMSCRIPTEN__
+    Main::quitHint = _window ? "\n点击或按 Esc 退出\nTap or press Esc to quit." : "";
+#endif
 
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
@@ -281,8 +284,22 @@ bool GameApp::OpenReplay(bool freshData, std::string& error) {
     return true;
 }
 
+Main* GameApp::SceneMain() const {
+    if (platform::GameObject* g = _main.Get()) return g->GetComponent<Main>();
+    Main* main = _scene ? _scene->FindObjectOfType<Main>() : nullptr;
+    if (main) _main = platform::ObjectHandle(main->gameObject());
+    return main;
+}
+
+std::string GameApp::Unplayable() const {
+    Main* main = SceneMain();
+    return main ? main->unplayableReason() : std::string();
+}
+
 bool GameApp::LimitReached() const {
     if (_window && _window->quitRequested()) return true;
+    // Headless, nobody could ever get past a game with no level: stop and say why.
+    if (_options.headless && !Unplayable().empty()) return true;
     if (_screenshotTaken) return true;
     if (_options.frames && _frame >= *_options.frames) return true;
     float simulated = platform::Time::unscaledTime();
@@ -324,6 +341,16 @@ void GameApp::Frame(float dt) {
     float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (_frame > 1) _frameMs.Add(ms);
     if (_options.endless && !_endlessEntered) EnterEndless();
+    // In a window the message stays up; a tap on it (down and up) or Esc quits. A page
+    // is left by the browser's own means.
+#ifndef __EMSCRIPTEN__
+    if (_window && !Unplayable().empty()) {
+        const bool down = platform::Input::GetMouseButton() || platform::Input::touchCount() > 0;
+        if (platform::Input::GetKeyDown("Escape") || (_pressedOnMessage && !down))
+            _window->RequestQuit();
+        _pressedOnMessage = down;
+    }
+#endif
 }
 
 void GameApp::EnterEndless() {
@@ -351,6 +378,11 @@ int GameApp::Run() {
     _startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
     if (_options.headless) {
         while (!LimitReached()) Frame(FrameTime(_options.frameDt));
+        if (const std::string why = Unplayable(); !why.empty()) {
+            std::fprintf(stderr, "tumblix: no level can be played: %s\n", why.c_str());
+            ShutDown();
+            return 1;
+        }
     } else {
         uint64_t last = SDL_GetPerformanceCounter();
         const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -388,9 +420,7 @@ int GameApp::Run() {
         _summary["frameMs"] = {{"median", _frameMs.Percentile(0.5)},
                                {"p95", _frameMs.Percentile(0.95)},
                                {"p99", _frameMs.Percentile(0.99)}};
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    _summary["peakRssMb"] = usage.ru_maxrss / 1024.0;
+    _summary["peakRssMb"] = platform::MemoryTrim::PeakResidentMb();
     _summary["errors"] = platform::Log::Count(platform::LogType::Error) +
                          platform::Log::Count(platform::LogType::Exception);
     ShutDown();

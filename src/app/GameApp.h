@@ -11,6 +11,7 @@
 #include "app/AppOptions.h"
 #include "app/ScreenNotice.h"
 #include "platform/core/FrameTimeHistogram.h"
+#include "platform/core/GameObject.h"
 
 namespace platform {
 class Window;
@@ -22,6 +23,7 @@ class FrameLoop;
 namespace tumblix {
 
 class AutoPlayer;
+class Main;
 class InputRecorder;
 class InputReplay;
 class LevelHotReload;
@@ -64,6 +66,10 @@ private:
     void Frame(float dt);
     void ShutDown();
     void EnterEndless();
+    // The scene controller, found once and then held by handle.
+    Main* SceneMain() const;
+    // Why the game has no level to play, or empty.
+    std::string Unplayable() const;
     // A hash of the saved progress and the player's position, for replay checks.
     std::string StateHash() const;
 
@@ -84,6 +90,8 @@ private:
     ScreenNotice _pauseNotice{"PauseNotice", ScreenNotice::Place::Middle};
     std::unique_ptr<LevelHotReload> _devReload;  // --dev: edited levels and materials
     ScreenNotice _reloadNotice{"ReloadNotice", ScreenNotice::Place::Bottom};
+    mutable platform::ObjectHandle _main;
+    [[maybe_unused]] bool _pressedOnMessage = false;  // not read in a page
     nlohmann::json _summary;
 };
 

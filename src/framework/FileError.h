@@ -15,6 +15,12 @@ struct FileError {
     static FileError Io(const std::string& message) { return {"IOError", message}; }
     static FileError Format(const std::string& message) { return {"FormatError", message}; }
     static FileError HashMismatch() { return {"InvalidDataError", "hash value not match."}; }
+    static FileError TooLarge(const std::string& path, unsigned long long size,
+                              unsigned long long limit) {
+        return {"FileTooLarge", "'" + path + "' holds at least " + std::to_string(size) +
+                                    " bytes, more than the " + std::to_string(limit) +
+                                    " allowed; not read."};
+    }
 
     bool IsNotFound() const { return type == "FileNotFound"; }
     std::string ToString() const { return type + " " + message; }

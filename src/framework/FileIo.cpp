@@ -22,13 +22,22 @@ std::string Describe(const char* what, const std::string& path, int err) {
 
 }  // namespace
 
-std::optional<FileError> FileIo::ReadAll(const std::string& path, std::vector<uint8_t>& bytes) {
+std::optional<FileError> FileIo::ReadAll(const std::string& path, std::vector<uint8_t>& bytes,
+                                         size_t maxBytes) {
     bytes.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT) return FileError::NotFound(path);
         return FileError::Io(Describe("cannot open", path, err));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+            ::close(fd);
+            return FileError::TooLarge(path, static_cast<uint64_t>(st.st_size), maxBytes);
+        }
+        bytes.reserve(static_cast<size_t>(st.st_size));
     }
     std::optional<FileError> error;
     uint8_t buffer[16384];
@@ -40,6 +49,11 @@ std::optional<FileError> FileIo::ReadAll(const std::string& path, std::vector<ui
             break;
         }
         if (n == 0) break;
+        // A file that grows while it is read, or no plain file at all, is held to the limit too.
+        if (static_cast<size_t>(n) > maxBytes - bytes.size()) {
+            error = FileError::TooLarge(path, bytes.size() + static_cast<size_t>(n), maxBytes);
+            break;
+        }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     ::close(fd);

@@ -13,7 +13,9 @@ namespace vantu {
 
 class FileIo {
 public:
-    static std::optional<FileError> ReadAll(const std::string& path, std::vector<uint8_t>& bytes);
+    // A file longer than `maxBytes` is refused before it is read.
+    static std::optional<FileError> ReadAll(const std::string& path, std::vector<uint8_t>& bytes,
+                                            size_t maxBytes = SIZE_MAX);
     static std::optional<FileError> WriteAtomic(const std::string& path, const uint8_t* data,
                                                 size_t size);
     static std::optional<FileError> WriteAtomic(const std::string& path,

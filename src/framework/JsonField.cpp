@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "platform/core/Log.h"
 
@@ -17,6 +18,15 @@ const JsonField::Json* Member(const JsonField::Json& obj, const char* name) {
 void Reject(const char* record, const char* name) {
     platform::Log::Warning(std::string(record) + ": member '" + name +
                            "' has a wrong type or value; default kept");
+}
+
+template <class T>
+void Clamped(const char* record, const char* name, const std::string& was, T& out, T value) {
+    out = value;
+    std::ostringstream used;
+    used << value;
+    platform::Log::Warning(std::string(record) + ": member '" + name + "' is out of range (" + was +
+                           "); " + used.str() + " used");
 }
 
 }  // namespace
@@ -83,6 +93,41 @@ void JsonField::Read(const Json& obj, const char* name, std::string& out, const 
         else
             Reject(record, name);
     }
+}
+
+void JsonField::Read(const Json& obj, const char* name, int32_t& out, int32_t min, int32_t max,
+                     const char* record) {
+    const Json* m = Member(obj, name);
+    if (!m) return;
+    if (m->is_number_unsigned()) {
+        uint64_t v = m->get<uint64_t>();
+        if (v > static_cast<uint64_t>(max))
+            Clamped(record, name, m->dump(), out, max);
+        else if (static_cast<int64_t>(v) < min)
+            Clamped(record, name, m->dump(), out, min);
+        else
+            out = static_cast<int32_t>(v);
+    } else if (m->is_number_integer()) {
+        int64_t v = m->get<int64_t>();
+        if (v > max)
+            Clamped(record, name, m->dump(), out, max);
+        else if (v < min)
+            Clamped(record, name, m->dump(), out, min);
+        else
+            out = static_cast<int32_t>(v);
+    } else {
+        Reject(record, name);
+    }
+}
+
+void JsonField::Read(const Json& obj, const char* name, double& out, double min, double max,
+                     const char* record) {
+    double v = out;
+    Read(obj, name, v, record);
+    if (v > max || v < min)
+        Clamped(record, name, Member(obj, name)->dump(), out, v > max ? max : min);
+    else
+        out = v;
 }
 
 void JsonField::Read(const Json& obj, const char* name,

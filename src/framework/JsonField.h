@@ -18,6 +18,12 @@ public:
     static void Read(const Json& obj, const char* name, float& out, const char* record);
     static void Read(const Json& obj, const char* name, double& out, const char* record);
     static void Read(const Json& obj, const char* name, std::string& out, const char* record);
+    // A number outside [min, max] (an integer of any size) is clamped into it with a
+    // warning naming the member.
+    static void Read(const Json& obj, const char* name, int32_t& out, int32_t min, int32_t max,
+                     const char* record);
+    static void Read(const Json& obj, const char* name, double& out, double min, double max,
+                     const char* record);
     // A non-array keeps the default; a non-text element becomes none.
     static void Read(const Json& obj, const char* name,
                      std::optional<std::vector<std::optional<std::string>>>& out,

@@ -66,7 +66,7 @@ bool SaveDataBase::FromJson(const nlohmann::json& j) {
     JsonField::Read(j, "testGroups", testGroups, kRecord);
     JsonField::Read(j, "gdprAccepted", gdprAccepted, kRecord);
     JsonField::Read(j, "canSkipGdprCheck", canSkipGdprCheck, kRecord);
-    JsonField::Read(j, "playTime", playTime, kRecord);
+    JsonField::Read(j, "playTime", playTime, 0.0, kMaxPlayTime, kRecord);
     JsonField::Read(j, "storeReviewRequested", storeReviewRequested, kRecord);
     JsonField::Read(j, "testGroupNoneAssigned", testGroupNoneAssigned, kRecord);
     JsonField::Read(j, "vibrationEnabled", vibrationEnabled, kRecord);

@@ -2,6 +2,7 @@
 // The framework part of every game's save record: A/B test groups copied at the first
 // assignment, consent flags, play time and the vibration choice. Saved as indented
 // JSON, scrambled, into "savedata.bin" in the data folder through a FileWriter.
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +18,11 @@ class FileWriter;
 class SaveDataBase {
 public:
     static constexpr const char* kFileName = "savedata.bin";
+    // Loaded values are held to what play can reach, so counters never overflow: a century
+    // of play time, and for counts a hundred million (a level every thirty seconds for
+    // ninety years), far below where adding to them could wrap.
+    static constexpr double kMaxPlayTime = 100.0 * 365.25 * 24 * 3600;
+    static constexpr int32_t kMaxCount = 100'000'000;
 
     virtual ~SaveDataBase() = default;
 

@@ -8,6 +8,7 @@
 #include "framework/InvariantNumber.h"
 #include "framework/JsonField.h"
 #include "platform/core/JsonText.h"
+#include "framework/SaveDataBase.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/services/WallClock.h"
@@ -45,7 +46,7 @@ nlohmann::ordered_json SystemService::SaveData::ToJson() const {
 
 bool SystemService::SaveData::FromJson(const nlohmann::json& j) {
     if (!j.is_object()) return false;
-    JsonField::Read(j, "totalPlayTime", totalPlayTime, kRecord);
+    JsonField::Read(j, "totalPlayTime", totalPlayTime, 0.0, SaveDataBase::kMaxPlayTime, kRecord);
     JsonField::Read(j, "vibrationEnabled", vibrationEnabled, kRecord);
     JsonField::Read(j, "soundEnabled", soundEnabled, kRecord);
     JsonField::Read(j, "testGroupAssigned", testGroupAssigned, kRecord);
@@ -53,9 +54,9 @@ bool SystemService::SaveData::FromJson(const nlohmann::json& j) {
     JsonField::Read(j, "testGroupValues", testGroupValues, kRecord);
     JsonField::Read(j, "urpDpi", urpDpi, kRecord);
     JsonField::Read(j, "msaa", msaa, kRecord);
-    JsonField::Read(j, "interstitialCount", interstitialCount, kRecord);
-    JsonField::Read(j, "rewardedCount", rewardedCount, kRecord);
-    JsonField::Read(j, "bannerCount", bannerCount, kRecord);
+    JsonField::Read(j, "interstitialCount", interstitialCount, 0, SaveDataBase::kMaxCount, kRecord);
+    JsonField::Read(j, "rewardedCount", rewardedCount, 0, SaveDataBase::kMaxCount, kRecord);
+    JsonField::Read(j, "bannerCount", bannerCount, 0, SaveDataBase::kMaxCount, kRecord);
     JsonField::Read(j, "firstOpenTime", firstOpenTime, kRecord);
     return true;
 }

@@ -69,7 +69,7 @@ std::optional<FileError> WeakEncrypter::Load(const Key& key, const std::string& 
                                              std::optional<std::string>& text) {
     text.reset();
     Bytes bytes;
-    if (auto error = FileIo::ReadAll(path, bytes)) return error;
+    if (auto error = FileIo::ReadAll(path, bytes, kMaxFileBytes)) return error;
     auto decrypted = Decrypt(&bytes, key);
     if (!decrypted) return FileError::HashMismatch();
     text = std::move(decrypted);

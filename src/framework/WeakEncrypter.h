@@ -23,6 +23,8 @@ public:
     using Key = std::optional<std::string>;
 
     static constexpr uint32_t kHashSeed = 2166136261u;
+    // A save holds about a kilobyte; anything past this is not a save and is not read.
+    static constexpr size_t kMaxFileBytes = 1u << 20;
     static constexpr uint32_t kHashMultiplier = 31u;
 
     // An absent or empty key writes the plain text with no hash header (and warns).

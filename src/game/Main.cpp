@@ -46,6 +46,7 @@ namespace tumblix {
 bool Main::infinityMode = false;
 bool Main::debugKeysEnabled = false;
 Main::LevelBuilder Main::levelBuilder;
+std::string Main::quitHint;
 
 namespace {
 
@@ -53,10 +54,17 @@ using platform::GameObject;
 using Wait = platform::ManualCoroutine::Wait;
 
 const char* kNoLevelTableMessage =
-    "没有可玩的关卡\nNo levels to play: the level table is empty or missing.";
+    "没有可玩的关卡\nNo levels to play:\nthe level table is empty or missing.";
 const char* kNoLevelMessage = "关卡加载失败\nThis level could not be loaded.";
 
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+
+// A level that builds but cannot be played counts as broken, as one that does not build.
+std::string PlayabilityProblem(const GameObject& level, const std::string& path) {
+    if (!level.GetComponent<LevelManager>()) return path + " has no LevelManager";
+    if (!level.GetComponentInChildren<PlayerObj>(true)) return path + " has no player ball";
+    return "";
+}
 
 void SetActive(GameObject* g, bool active) {
     if (g) g->SetActive(active);
@@ -342,10 +350,14 @@ void Main::InstantiateLevel() {
     std::string error;
     if (infinityMode) {
         tree = platform::Prefab::Build(kInfinityLevelPath, &error);
-        if (!tree) platform::Log::Exception("level load failure: InfinityLevel " + error);
+        if (tree) error = PlayabilityProblem(*tree, kInfinityLevelPath);
+        if (!error.empty()) {
+            tree.reset();
+            platform::Log::Exception("level load failure: InfinityLevel " + error);
+        }
     } else if (!_levelTable || _levelTable->Count() == 0) {
         platform::Log::Exception("level load failure: the level table is empty or missing");
-        ShowMessage(kNoLevelTableMessage);
+        ShowUnplayable(kNoLevelTableMessage, "the level table is empty or missing");
         return;
     } else {
         for (int attempt = 0; attempt < kLevelLoadAttempts && !tree; ++attempt) {
@@ -356,15 +368,19 @@ void Main::InstantiateLevel() {
             // Levels are big and each is built once in a while (a retry reads the file in
             // a few milliseconds): kept parsed, every level played would stay in memory.
             platform::Prefab::Forget(path);
-            if (tree) break;
+            if (tree) error = PlayabilityProblem(*tree, path);
+            if (error.empty()) break;
+            tree.reset();
             platform::Log::Exception("level load failure: " + name +
-                                     " index=" + std::to_string(_level));
+                                     " index=" + std::to_string(_level) + " " + error);
             _level += 1;
         }
     }
     if (!tree) {
         platform::Log::Exception("level load retry failure. CRITICAL ERROR.");
-        ShowMessage(kNoLevelMessage);
+        ShowUnplayable(kNoLevelMessage, infinityMode ? "the endless level could not be loaded"
+                                                     : std::to_string(kLevelLoadAttempts) +
+                                                           " levels in a row could not be loaded");
         return;
     }
 
@@ -375,11 +391,12 @@ void Main::InstantiateLevel() {
     if (!manager) {
         platform::Log::Exception("level load failure: " + level->name + " has no LevelManager");
         scene->Destroy(level);
-        ShowMessage(kNoLevelMessage);
+        ShowUnplayable(kNoLevelMessage, level->name + " has no LevelManager");
         return;
     }
     _levelObject = platform::ObjectHandle(level);
     _levelManager = manager;
+    _unplayableReason.clear();
     HideMessage();
 
     const RemoteConfig& config = *CoreServices::Instance->RemoteConfig();
@@ -444,6 +461,11 @@ void Main::ShowMessage(const std::string& text) {
     if (!_messageText) return;
     _messageText->text = text;
     _messageText->gameObject()->SetActive(true);
+}
+
+void Main::ShowUnplayable(const std::string& text, const std::string& reason) {
+    _unplayableReason = reason;
+    ShowMessage(text + quitHint);
 }
 
 void Main::HideMessage() { SetActive(_messageText, false); }

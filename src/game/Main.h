@@ -46,6 +46,8 @@ public:
     using LevelBuilder =
         std::function<std::unique_ptr<platform::GameObject>(const std::string& path, std::string* error)>;
     static LevelBuilder levelBuilder;
+    // Added under the message shown when no level can be played: how to leave.
+    static std::string quitHint;
 
     static constexpr platform::Color _normalSeaColor{0.6367924f, 0.8860948f, 1, 1};
     static constexpr platform::Color _normalFogColor{0, 0.7947835f, 0.9339623f, 1};
@@ -81,6 +83,7 @@ public:
     platform::Button* _normalModeButton = nullptr;
     // Shown instead of a level when none can be loaded.
     platform::Label* _messageText = nullptr;
+    std::string _unplayableReason;
 
     // Camera, sea tiles and their tuning (listed under Main's field names).
     GameCameraRig& cameraRig() { return _rig; }
@@ -104,6 +107,8 @@ public:
         return _ballMeshes;
     }
     bool started() const { return _started; }
+    // Why no level could be loaded (the message on screen shows it); empty while one plays.
+    const std::string& unplayableReason() const { return _unplayableReason; }
 
     void Reflect(platform::FieldVisitor& v) override;
     int UpdateOrder() const override { return 200; }
@@ -161,6 +166,8 @@ private:
     bool UnlockCheck();
     void UpdateBestScore(PlayerObj& player);
     void ShowMessage(const std::string& text);
+    // Nothing can be played: the message is shown and the reason kept for the app.
+    void ShowUnplayable(const std::string& text, const std::string& reason);
     void HideMessage();
     void WireSceneControls();
 

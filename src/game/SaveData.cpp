@@ -52,10 +52,10 @@ nlohmann::ordered_json SaveData::ToJson() const {
 
 bool SaveData::FromJson(const nlohmann::json& j) {
     if (!SaveDataBase::FromJson(j)) return false;
-    vantu::JsonField::Read(j, "level", level, kRecord);
-    vantu::JsonField::Read(j, "rendererLevel", rendererLevel, kRecord);
-    vantu::JsonField::Read(j, "totalLevelCount", totalLevelCount, kRecord);
-    vantu::JsonField::Read(j, "bestScoreLogN", bestScoreLogN, kRecord);
+    vantu::JsonField::Read(j, "level", level, 0, kMaxCount, kRecord);
+    vantu::JsonField::Read(j, "rendererLevel", rendererLevel, 0, kMaxCount, kRecord);
+    vantu::JsonField::Read(j, "totalLevelCount", totalLevelCount, 0, kMaxCount, kRecord);
+    vantu::JsonField::Read(j, "bestScoreLogN", bestScoreLogN, 0, kMaxLogNumber, kRecord);
     vantu::JsonField::Read(j, "hasPlayInfinity", hasPlayInfinity, kRecord);
     vantu::JsonField::Read(j, "unlockInfinity", unlockInfinity, kRecord);
     return true;

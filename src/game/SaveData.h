@@ -25,6 +25,9 @@ public:
     static const std::string& DefaultEncryptionKey();
     static void SetEncryptionKey(std::optional<std::string> key);
 
+    // The best score shows as a number with at most two rank letters ("8192ZZ").
+    static constexpr int32_t kMaxLogNumber = 7033;
+
     nlohmann::ordered_json ToJson() const override;
     bool FromJson(const nlohmann::json& j) override;
 

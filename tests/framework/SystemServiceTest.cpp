@@ -3,6 +3,7 @@
 #include <map>
 
 #include "TempDataDir.h"
+#include "framework/SaveDataBase.h"
 #include "framework/SystemService.h"
 #include "platform/core/Random.h"
 #include "platform/store/KeyValueStore.h"
@@ -83,6 +84,21 @@ TEST_F(SystemServiceTest, VerifyRepairsZerosAndWrongTypesKeepDefaults) {
     EXPECT_EQ(r->rewardedCount, 2);
     EXPECT_FALSE(r->testGroupValues);
     EXPECT_GE(Log::Count(LogType::Warning), 2);
+}
+
+TEST_F(SystemServiceTest, CountsAndPlayTimeOutOfRangeAreClamped) {
+    Store(
+        "{\"totalPlayTime\":-3.5,\"interstitialCount\":2147483647,\"rewardedCount\":-7,"
+        "\"bannerCount\":99999999999,\"msaa\":2}");
+    Log::ResetCounts();
+    EXPECT_FALSE(service.LoadSaveData());
+    const auto* r = service.saveData();
+    EXPECT_EQ(r->totalPlayTime, 0.0);
+    EXPECT_EQ(r->interstitialCount, vantu::SaveDataBase::kMaxCount);
+    EXPECT_EQ(r->rewardedCount, 0);
+    EXPECT_EQ(r->bannerCount, vantu::SaveDataBase::kMaxCount);
+    EXPECT_EQ(r->msaa, 2);
+    EXPECT_EQ(Log::Count(LogType::Warning), 4);
 }
 
 TEST_F(SystemServiceTest, TheGamesSingleTestFillsSlotZeroOnce) {

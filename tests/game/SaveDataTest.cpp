@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../framework/LogLines.h"
 #include "framework/FileWriter.h"
 #include "framework/WeakEncrypter.h"
 #include "game/SaveData.h"
@@ -169,26 +170,100 @@ TEST_F(SaveDataTest, ADeeplyNestedSaveGivesAFreshRecordAndNamesTheFile) {
 
 TEST_F(SaveDataTest, MembersOfTheWrongTypeKeepTheirDefaults) {
     WriteScrambled(R"({"testGroups": {"a": 1}, "playTime": "long", "level": "3",
-        "totalLevelCount": 99999999999, "bestScoreLogN": 2.5, "unlockInfinity": 1,
-        "hasPlayInfinity": true, "rendererLevel": -4, "vibrationEnabled": null,
+        "totalLevelCount": 12, "bestScoreLogN": 2.5, "unlockInfinity": 1,
+        "hasPlayInfinity": true, "vibrationEnabled": null,
         "unknownMember": [1, 2]})");
     auto s = SaveData::Load(nullptr);
     EXPECT_EQ(Log::Count(LogType::Error), 0);
-    EXPECT_GE(Log::Count(LogType::Warning), 6);
+    EXPECT_EQ(Log::Count(LogType::Warning), 5);
     EXPECT_FALSE(s->testGroups);
     EXPECT_EQ(s->playTime, 0.0);
     EXPECT_EQ(s->level, 0);
-    EXPECT_EQ(s->totalLevelCount, 0);
+    EXPECT_EQ(s->totalLevelCount, 12);
     EXPECT_EQ(s->bestScoreLogN, 0);
     EXPECT_FALSE(s->unlockInfinity);
     EXPECT_TRUE(s->hasPlayInfinity);
-    EXPECT_EQ(s->rendererLevel, -4);
 
     WriteScrambled(R"({"testGroups": ["A_on", 5, null]})");
     auto groups = SaveData::Load(nullptr);
     EXPECT_EQ(groups->TestGroupCount(), 3);
     EXPECT_EQ(groups->GetTestGroup(0), "A_on");
     EXPECT_FALSE(groups->GetTestGroup(1));
+}
+
+// Values a save can hold but play cannot reach are held to what it can, and the member
+// is named, so nothing later overflows or shows a negative level.
+TEST_F(SaveDataTest, OutOfRangeMembersAreClampedWithAWarningNamingThem) {
+    struct Case {
+        const char* member;
+        const char* value;
+        double expected;
+    };
+    const double century = SaveData::kMaxPlayTime;
+    const Case cases[] = {
+        {"level", "-4", 0},
+        {"level", "2147483647", SaveData::kMaxCount},
+        {"level", "99999999999", SaveData::kMaxCount},
+        {"level", "-99999999999", 0},
+        {"totalLevelCount", "2147483647", SaveData::kMaxCount},
+        {"totalLevelCount", "-1", 0},
+        {"rendererLevel", "-4", 0},
+        {"bestScoreLogN", "-2147483648", 0},
+        {"bestScoreLogN", "2147483647", SaveData::kMaxLogNumber},
+        {"playTime", "-5.5", 0},
+        {"playTime", "1e+300", century},
+    };
+    auto read = [](const SaveData& s, const std::string& member) -> double {
+        if (member == "level") return s.level;
+        if (member == "totalLevelCount") return s.totalLevelCount;
+        if (member == "rendererLevel") return s.rendererLevel;
+        if (member == "bestScoreLogN") return s.bestScoreLogN;
+        return s.playTime;
+    };
+    for (const Case& c : cases) {
+        WriteScrambled(std::string("{\"") + c.member + "\": " + c.value +
+                       ", \"unlockInfinity\": true}");
+        LogLines log;
+        auto s = SaveData::Load(nullptr);
+        const std::string what = std::string(c.member) + " = " + c.value;
+        EXPECT_EQ(read(*s, c.member), c.expected) << what;
+        EXPECT_TRUE(s->unlockInfinity) << "the rest of the record is kept: " << what;
+        EXPECT_TRUE(log.Has(LogType::Warning, std::string("SaveData: member '") + c.member +
+                                                  "' is out of range (" + c.value))
+            << what;
+    }
+    // The values at the edges are kept as they are, quietly.
+    WriteScrambled(R"({"level": 100000000, "totalLevelCount": 0, "bestScoreLogN": 7033})");
+    Log::ResetCounts();
+    auto edge = SaveData::Load(nullptr);
+    EXPECT_EQ(edge->level, SaveData::kMaxCount);
+    EXPECT_EQ(edge->bestScoreLogN, SaveData::kMaxLogNumber);
+    EXPECT_EQ(Log::Count(LogType::Warning), 0);
+}
+
+// A save file of any size is refused before it is read whole, as a damaged one is.
+TEST_F(SaveDataTest, AnOversizedSaveIsRefusedBeforeItIsRead) {
+    const std::string huge = "{\"level\": 3, \"s\": \"" + std::string(64u << 20, 'x') + "\"}";
+    WriteScrambled(huge);
+    {
+        // Past the size itself: a sparse file of 256 MB costs no disk.
+        std::filesystem::path sparse = dir / "sparse.bin";
+        std::ofstream(sparse, std::ios::binary) << "x";
+        std::filesystem::resize_file(sparse, 256u << 20);
+    }
+    for (const std::filesystem::path& file : {File(), dir / "sparse.bin"}) {
+        if (file != File()) std::filesystem::rename(file, File());
+        LogLines log;
+        auto s = SaveData::Load(nullptr);
+        ExpectFresh(*s);
+        EXPECT_TRUE(log.HasError("FileTooLarge '" + File().string() + "' holds at least"))
+            << (log.lines.empty() ? "" : log.lines[0].text);
+        EXPECT_TRUE(std::filesystem::exists(File())) << "kept until the next save replaces it";
+    }
+    // A save just under the limit is still read.
+    WriteScrambled("{\"level\": 3, \"s\": \"" +
+                   std::string(WeakEncrypter::kMaxFileBytes - 100, 'x') + "\"}");
+    EXPECT_EQ(SaveData::Load(nullptr)->level, 3);
 }
 
 TEST_F(SaveDataTest, TestGroupArrayRules) {

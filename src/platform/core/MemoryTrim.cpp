@@ -1,7 +1,9 @@
 #include "platform/core/MemoryTrim.h"
 
 #include <cstddef>  // defines __GLIBC__ where it applies
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #if defined(__linux__)
 #include <unistd.h>
@@ -41,6 +43,16 @@ double MemoryTrim::ResidentMb() {
 #else
     return 0;
 #endif
+}
+
+double MemoryTrim::PeakResidentMb() {
+#if defined(__linux__)
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;  // kB
+#endif
+    return 0;
 }
 
 }  // namespace platform

@@ -14,6 +14,10 @@ public:
     static bool RunIfRequested();
     // The process's resident memory now, in MB; 0 where the system does not tell.
     static double ResidentMb();
+    // The most this process has been resident, in MB, counted from its own start: the
+    // usage counters also hold the size of the parent it was forked from, which a big
+    // harness makes large. 0 where the system does not tell.
+    static double PeakResidentMb();
 };
 
 }  // namespace platform

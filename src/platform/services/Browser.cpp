@@ -5,6 +5,9 @@
 #else
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
 #endif
 
 #include <cctype>
@@ -47,9 +50,13 @@ bool Browser::OpenUrl(const std::string& url) {
         Log::Error("Browser: cannot start xdg-open for " + url);
         return false;
     }
-    // Reap it off to the side so it leaves no zombie.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    // The opener may run for a while (it can be the browser itself): something must wait
+    // for its end, or each link opened leaves a zombie process behind.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     return true;
 #endif
 }

@@ -1,6 +1,14 @@
 // The stand-ins seen from the caller's side: delays, load results, the order of ad
 // callbacks, the review prompt and its forced errors, the browser and the locale.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "framework/ServiceFrames.h"
 #include "framework/TempDataDir.h"
@@ -11,6 +19,7 @@
 #include "platform/services/StoreReviewPrompt.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/TempDir.h"
 
 using platform::AdNetwork;
 using platform::ServiceSettings;
@@ -192,6 +201,49 @@ TEST(Browser, OnlyWebAddressesAreOpened) {
     platform::Log::SetEcho(false);
     EXPECT_FALSE(platform::Browser::OpenUrl("file:///etc/passwd"));
     platform::Log::SetEcho(true);
+}
+
+// Children of this process that have ended but were never waited for.
+static int Zombies() {
+    int zombies = 0;
+    const std::string self = std::to_string(getpid());
+    for (auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(e.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // pid (comm) state ppid ...: the name may hold spaces, so read after its ')'.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (state == "Z" && ppid == self) ++zombies;
+    }
+    return zombies;
+}
+
+TEST(Browser, AnOpenedLinkLeavesNoZombieProcess) {
+    testsupport::TempDir tmp("opener");
+    const std::filesystem::path marker = tmp.path() / "opened.txt";
+    const std::filesystem::path opener =
+        tmp.Write("xdg-open", "#!/bin/sh\necho \"$1\" >>'" + marker.string() + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (tmp.path().string() + ":" + oldPath).c_str(), 1);
+    const int before = Zombies();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(platform::Browser::OpenUrl("https://example.org/" + std::to_string(i)));
+    setenv("PATH", oldPath.c_str(), 1);
+    int opened = 0, zombies = 0;
+    for (int i = 0; i < 250; ++i) {
+        std::ifstream in(marker);
+        std::string line;
+        opened = 0;
+        while (std::getline(in, line)) ++opened;
+        zombies = Zombies() - before;
+        if (opened == 3 && zombies == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(zombies, 0);
 }
 
 TEST(DeviceInfo, LanguageFromTheLocale) {
