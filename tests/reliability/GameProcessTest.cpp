@@ -232,7 +232,12 @@ TEST(GameProcess, AnEmptyLevelIsSkippedAndTheNextOneIsPlayed) {
 // parent's: the system's usage counters carry the parent's size over a fork.
 TEST(GameProcess, PeakMemoryIsTheGamesOwn) {
     testsupport::TempDir tmp("peak");
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory makes the game itself about 200 MB.
+    constexpr size_t kParentMb = 640;
+#else
     constexpr size_t kParentMb = 192;
+#endif
     std::vector<char> ballast(kParentMb << 20);
     for (size_t i = 0; i < ballast.size(); i += 4096) ballast[i] = 1;
     const std::string out = (tmp.path() / "out.txt").string(),
