@@ -52,6 +52,10 @@ std::string AppOptions::HelpText() {
            "                      reachable=false, adCountdown=2, ...); repeatable\n"
            "  --uncapped          no frame limit and no vsync (for measuring frame times)\n"
            "  --dev               development keys (arrows change level, space pauses, M merges)\n"
+           "  --skill S           the autoplayer's skill from 0 to 1 (default 1, a perfect\n"
+           "                      player; lower reacts later, steers less exactly, errs)\n"
+           "  --start-level N     a fresh install starts at level N with the progress and\n"
+           "                      power gauge of a player who cleared the levels before it\n"
            "  --version           print the version\n"
            "  --help              this text\n"
            "\n"
@@ -141,6 +145,16 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
                 return bad("--size takes WIDTHxHEIGHT");
             width = static_cast<int>(w);
             height = static_cast<int>(h);
+        } else if (a == "--skill") {
+            float f = 0;
+            if (!need(v) || !ParseFloat(v, f) || f < 0 || f > 1)
+                return bad("--skill takes a number from 0 to 1");
+            skill = f;
+        } else if (a == "--start-level") {
+            long long n = 0;
+            if (!need(v) || !ParseInt(v, 1, 100000, n))
+                return bad("--start-level takes a level number from 1");
+            startLevel = static_cast<int>(n);
         } else {
             return bad("unknown option " + a);
         }

@@ -28,6 +28,9 @@ struct AppOptions {
     bool uncapped = false;  // no frame limiter or vsync: benchmarks
     int width = 540;
     int height = 960;
+    // The autoplayer's player model and where a measured run starts.
+    float skill = 1.0f;                // 1 plays perfectly; lower plays as a person
+    std::optional<int> startLevel;     // 1-based; a fresh install that cleared the ones before
 
     // Parses argv. Returns an exit code when the program should stop now (0 after --help
     // or --version, 2 after a bad argument, with the message in `message`).

@@ -50,6 +50,8 @@ private:
     void Frame(float dt);
     void ShutDown();
     void EnterEndless();
+    // Writes the progress of a player who cleared the levels before `level` (1-based).
+    bool StartAtLevel(int level, std::string& error);
     // A hash of the saved progress and the player's position, for replay checks.
     std::string StateHash() const;
 
@@ -68,6 +70,7 @@ private:
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
     nlohmann::json _summary;
+    nlohmann::json _start;  // where --start-level put the run
 };
 
 }  // namespace tumblix
