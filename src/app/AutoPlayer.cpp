@@ -76,7 +76,7 @@ float AutoPlayer::Judge(int objectId, float value, bool wall) const {
         return value;
     }
     // A ball of its own number passed by, or another number taken for it.
-    if (value > 1.0f && d < 0.35 * miss) return -0.4f;
+    if (value > 1.0f && d < 0.25 * miss) return -0.4f;
     if (value < 0 && d < 0.12 * miss) return 3.0f;
     return value;
 }
@@ -102,16 +102,14 @@ float AutoPlayer::HumanLane(float lane, float x) {
     if (!_aiming || std::fabs(seen - _aimFor) > 0.75f) {
         // A new lane: the move overshoots or falls short, and is put right a reaction later.
         const double d = Draw(++_moves, 3);
-        const float err = static_cast<float>((d * 2 - 1) * 0.6 * (1.0f - _skill));
-        _aimFor = seen;
+        const float err = static_cast<float>((d * 2 - 1) * 0.4 * (1.0f - _skill));
         _aim = x + (seen - x) * (1.0f + err);
-        _aimUntil = now + delay + 0.25f;
+        _aimUntil = now + delay;
         _aiming = true;
     } else if (now >= _aimUntil) {
-        _aim = _aimFor = seen;
-    } else {
-        _aimFor = seen;
+        _aim = seen;
     }
+    _aimFor = seen;
     return _aim;
 }
 
@@ -365,7 +363,9 @@ void AutoPlayer::Frame(platform::Scene& scene) {
             ahead.push_back({along, across, n.halfWidth, 30.0f, true});
     }
 
-    _lane = ChooseLane(ahead, x, halfWidth, radius, speed);
+    // A person holds to the lane they chose, not to where the ball happens to be: the
+    // choice sticks until something ahead is worth a move.
+    _lane = ChooseLane(ahead, Human() && _aiming ? _aimFor : x, halfWidth, radius, speed);
     if (Human()) _lane = HumanLane(_lane, x);
 
     // A drag of d screen-short-sides moves the ball about forceSensitivity ×
@@ -374,9 +374,7 @@ void AutoPlayer::Frame(platform::Scene& scene) {
     if (CoreServices::Instance && CoreServices::Instance->RemoteConfig())
         vis = CoreServices::Instance->RemoteConfig()->VelocityInputScale();
     float gain = std::max(1e-4f, player->forceSensitivity * vis * 0.02f);
-    // A person's finger moves slower than the perfect player's.
-    const float pull = Human() ? 0.35f * (0.45f + 0.45f * _skill) : 0.35f;
-    float want = std::clamp((_lane - x) * pull, -0.6f, 0.6f);
+    float want = std::clamp((_lane - x) * 0.35f, -0.6f, 0.6f);
     float shortSide = static_cast<float>(
         std::max(1, std::min(platform::Screen::width(), platform::Screen::height())));
     float dx = want / gain * shortSide;

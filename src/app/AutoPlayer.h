@@ -78,13 +78,15 @@ private:
     double Draw(uint64_t a, uint64_t b) const;
     // The value a person gives what they see: now and then a number is misread.
     float Judge(int objectId, float value, bool wall) const;
-    // Delays and blurs the lane the perfect player would pick this frame.
+    // Delays and blurs the lane the perfect player would pick this frame (chosen from the
+    // lane it holds to, so a late answer does not feed back into the next choice).
     float HumanLane(float lane, float x);
     void ForgetRun();
 
     float _skill = 1.0f;
     uint64_t _seed = 1;
-    // Lanes picked, with the time they were picked, until the reaction delay has passed.
+    // Lanes chosen, with the time of the choice, until the reaction delay has passed; the
+    // lane it holds to and where the finger steers now (off it while a move overshoots).
     std::deque<std::pair<float, float>> _seen;
     float _aimFor = 0, _aim = 0, _aimUntil = 0;
     bool _aiming = false;

@@ -218,8 +218,12 @@ bool GameApp::StartAtLevel(int level, std::string& error) {
     std::vector<PowerGaugeExpTable> rows;
     if (auto so = PowerGaugeExpTableSO::Load("PowerGaugeExpTable")) rows = so->expTablesList;
     std::vector<std::string> names = table ? table->levels : std::vector<std::string>();
+    std::optional<nlohmann::json> typical = platform::Assets::LoadJson("LevelProgress");
+    nlohmann::json merges = typical && typical->is_object() && typical->contains("typicalMerges")
+                                ? (*typical)["typicalMerges"]
+                                : nlohmann::json();
     LevelProgress progress =
-        LevelProgress::After(names, cleared, rows, [](const std::string& name) {
+        LevelProgress::After(names, cleared, rows, merges, [](const std::string& name) {
             std::optional<nlohmann::json> j = platform::Assets::LoadJson("Prefabs/Levels/" + name);
             return j ? *j : nlohmann::json();
         });

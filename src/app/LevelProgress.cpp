@@ -130,15 +130,8 @@ int LevelProgress::BestEndLogNumber(const nlohmann::json& levelPrefab, int gauge
     return *reach.rbegin();
 }
 
-bool LevelProgress::HardestWall(const nlohmann::json& levelPrefab, int gauge, int& wallLog,
-                                int& startLog) {
-    std::vector<Item> items;
-    if (!Items(levelPrefab, items)) return false;
-    wallLog = 0;
-    for (const Item& it : items)
-        if (it.wall) wallLog = std::max(wallLog, it.log);
-    startLog = 1 + Raise(gauge);
-    return wallLog > 0;
+int LevelProgress::EndLogNumber(int gauge, int merges) {
+    return 1 + Raise(gauge) + std::max(0, merges);
 }
 
 void LevelProgress::Clear(int endLogNumber, const std::vector<PowerGaugeExpTable>& rows) {
