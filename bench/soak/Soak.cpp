@@ -22,6 +22,7 @@
 #include "app/GameApp.h"
 #include "platform/core/Log.h"
 #include "platform/core/MemoryTrim.h"
+#include "progress/Progress.h"
 
 namespace {
 
@@ -95,11 +96,14 @@ int main(int argc, char** argv) {
     int endlessFrom = -1;
     double rssEndlessAfter10 = 0, rssLastNumbered = 0;
     const auto start = std::chrono::steady_clock::now();
+    progress::Progress shown("levels", levels);
     auto report = [&](const char* what) {
         double minutes =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
-        std::fprintf(stderr, "soak: %d levels, %.1f per minute, %.1f MB resident (%s)\n", ended,
-                     minutes > 0 ? ended / minutes : 0.0, ResidentMb(), what);
+        char line[160];
+        std::snprintf(line, sizeof line, "soak: %d levels, %.1f per minute, %.1f MB resident (%s)",
+                      ended, minutes > 0 ? ended / minutes : 0.0, ResidentMb(), what);
+        shown.Print(line);
     };
     platform::Log::Subscribe([&](const std::string& m, const std::string&, platform::LogType t) {
         const bool error = t == platform::LogType::Error || t == platform::LogType::Exception;
@@ -125,9 +129,9 @@ int main(int argc, char** argv) {
             if (ended == 10) {
                 rssAfter10 = ResidentMb();
                 report("after 10");
-            } else if (ended % 50 == 0) {
-                report("running");
             }
+            shown.Update(ended, std::to_string(cleared) + " cleared, " + std::to_string(failed) +
+                                    " failed, " + std::to_string(endlessRuns) + " endless runs");
         }
     });
 
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
         code = tumblix::GameApp(options).Run();
     }
     const double rssEnd = ResidentMb();
+    shown.Finish();
     report("end");
     const double minutes =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;

@@ -60,6 +60,10 @@ std::string AppOptions::HelpText() {
            "  --dev               development keys (arrows change level, space pauses, F1 opens\n"
            "                      the debug menu); edited levels, recipes and materials\n"
            "                      are reloaded while the game runs\n"
+           "  --skill S           the autoplayer's skill from 0 to 1 (default 1, a perfect\n"
+           "                      player; lower reacts later, steers less exactly, errs)\n"
+           "  --start-level N     a fresh install starts at level N with the progress and\n"
+           "                      power gauge of a player who cleared the levels before it\n"
            "  --version           print the version\n"
            "  --help              this text\n"
            "\n"
@@ -80,7 +84,8 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
             return true;
         };
         std::string v;
-        for (const char* held : {"--seed", "--frame-dt", "--size", "--ab", "--service", "--endless", "--dev"})
+        for (const char* held : {"--seed", "--frame-dt", "--size", "--ab", "--service", "--endless", "--dev",
+                                 "--start-level"})
             if (a == held) runOptions.push_back(a);
         if (a == "--help" || a == "-h") {
             message = HelpText();
@@ -154,6 +159,16 @@ std::optional<int> AppOptions::Parse(int argc, const char* const* argv, std::str
                 return bad("--size takes WIDTHxHEIGHT");
             width = static_cast<int>(w);
             height = static_cast<int>(h);
+        } else if (a == "--skill") {
+            float f = 0;
+            if (!need(v) || !ParseFloat(v, f) || f < 0 || f > 1)
+                return bad("--skill takes a number from 0 to 1");
+            skill = f;
+        } else if (a == "--start-level") {
+            long long n = 0;
+            if (!need(v) || !ParseInt(v, 1, 100000, n))
+                return bad("--start-level takes a level number from 1");
+            startLevel = static_cast<int>(n);
         } else {
             return bad("unknown option " + a);
         }

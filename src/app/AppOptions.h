@@ -30,6 +30,10 @@ struct AppOptions {
     bool uncapped = false;  // no frame limiter or vsync: benchmarks
     int width = 540;
     int height = 960;
+    // The autoplayer's player model and where a measured run starts.
+    float skill = 1.0f;                // 1 plays perfectly; lower plays as a person
+    std::optional<int> startLevel;     // 1-based; a fresh install that cleared the ones before
+
     // The options given that a recording also holds ("--seed", "--service", ...), so a
     // replay can refuse the ones its recording decides.
     std::vector<std::string> runOptions;

@@ -42,7 +42,77 @@ float Overlap(float lane, float radius, const AutoPlayer::Obstacle& o) {
     return d < 1.5f ? 1.0f - d / 1.5f : 0.0f;
 }
 
+uint64_t Mix(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
 }  // namespace
+
+void AutoPlayer::SetSkill(float skill, uint64_t seed) {
+    _skill = std::clamp(skill, 0.0f, 1.0f);
+    _seed = seed;
+    ForgetRun();
+}
+
+float AutoPlayer::ReactionSeconds(float skill) {
+    if (skill >= 1.0f) return 0;
+    return 0.45f - 0.30f * std::clamp(skill, 0.0f, 1.0f);
+}
+
+double AutoPlayer::Draw(uint64_t a, uint64_t b) const {
+    uint64_t h = Mix(Mix(Mix(_seed) ^ a) ^ b);
+    return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);
+}
+
+float AutoPlayer::Judge(int objectId, float value, bool wall) const {
+    if (!Human()) return value;
+    const float miss = 1.0f - _skill;
+    const double d = Draw(static_cast<uint64_t>(objectId), wall ? 1 : 2);
+    if (wall) {
+        // Taking a wall it cannot beat for one it can: rare, and deadly.
+        if (value < 0 && d < 0.06 * miss) return 0.5f;
+        return value;
+    }
+    // A ball of its own number passed by, or another number taken for it.
+    if (value > 1.0f && d < 0.25 * miss) return -0.4f;
+    if (value < 0 && d < 0.12 * miss) return 3.0f;
+    return value;
+}
+
+void AutoPlayer::ForgetRun() {
+    _seen.clear();
+    _aiming = false;
+}
+
+float AutoPlayer::HumanLane(float lane, float x) {
+    const float now = platform::Time::unscaledTime();
+    const float delay = ReactionSeconds(_skill);
+    _seen.push_back({now, lane});
+    // The finger answers what was seen a reaction time ago.
+    float seen = _aiming ? _aimFor : x;
+    bool have = false;
+    while (!_seen.empty() && _seen.front().first <= now - delay) {
+        seen = _seen.front().second;
+        have = true;
+        _seen.pop_front();
+    }
+    if (!have && !_aiming) return x;
+    if (!_aiming || std::fabs(seen - _aimFor) > 0.75f) {
+        // A new lane: the move overshoots or falls short, and is put right a reaction later.
+        const double d = Draw(++_moves, 3);
+        const float err = static_cast<float>((d * 2 - 1) * 0.4 * (1.0f - _skill));
+        _aim = x + (seen - x) * (1.0f + err);
+        _aimUntil = now + delay;
+        _aiming = true;
+    } else if (now >= _aimUntil) {
+        _aim = seen;
+    }
+    _aimFor = seen;
+    return _aim;
+}
 
 float AutoPlayer::ChooseLane(const std::vector<Obstacle>& ahead, float current, float roadHalfWidth,
                              float ballRadius, float speed) {
@@ -205,6 +275,7 @@ void AutoPlayer::Frame(platform::Scene& scene) {
     ReportEndlessRun(level, player);
     if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {
         Release();
+        ForgetRun();
         // The next run scans afresh instead of steering by the last one's ground.
         _narrow.clear();
         _framesSinceScan = 1 << 20;
@@ -222,7 +293,9 @@ void AutoPlayer::Frame(platform::Scene& scene) {
     if (platform::RigidBody* rb = player->GetRigidbody())
         speed = std::max(0.0f, platform::Dot(rb->velocity(), zAxis));
     // Looks about two seconds ahead, so a fast ball sees a wall in time to move over.
-    const float seeing = std::max(lookAhead, speed * 2.0f);
+    float seeing = std::max(lookAhead, speed * 2.0f);
+    // A person watches the ball more than the road far ahead.
+    if (Human()) seeing *= 0.55f + 0.45f * _skill;
     std::vector<Obstacle> ahead;
     auto project = [&](platform::Vec3 q, float& along, float& across) {
         along = platform::Dot(q - p, zAxis);
@@ -257,6 +330,7 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         // A ball that will match after one merge is worth a detour too.
         // In 64 bits: the endless ball reaches 2^30 and more.
         if (b->Number() == static_cast<std::int64_t>(playerNumber) * 2) value = 0.8f;
+        value = Judge(b->gameObject()->id(), value, false);
         ahead.push_back({along, across, std::max(0.3f, b->Radius()), value});
     }
     for (RoadPartNumberWall* w : walls) {
@@ -265,7 +339,8 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         bool beat = w->CanBreak(player->logNumber);
         // Walls span their own width; a wall we cannot beat is to be avoided at all costs.
         float half = std::max(1.0f, w->transform().lossyScale().x * 0.5f);
-        ahead.push_back({along, across, half, beat ? 0.5f : -40.0f});
+        ahead.push_back(
+            {along, across, half, Judge(w->gameObject()->id(), beat ? 0.5f : -40.0f, true)});
     }
     for (platform::Component* c : traps) {
         float along, across;
@@ -290,7 +365,10 @@ void AutoPlayer::Frame(platform::Scene& scene) {
             ahead.push_back({along, across, n.halfWidth, 30.0f, true});
     }
 
-    _lane = ChooseLane(ahead, x, halfWidth, radius, speed);
+    // A person holds to the lane they chose, not to where the ball happens to be: the
+    // choice sticks until something ahead is worth a move.
+    _lane = ChooseLane(ahead, Human() && _aiming ? _aimFor : x, halfWidth, radius, speed);
+    if (Human()) _lane = HumanLane(_lane, x);
 
     // A drag of d screen-short-sides moves the ball about forceSensitivity ×
     // VelocityInputScale × 0.02 × d across the road (the lateral drag settles within a step).

@@ -3,6 +3,8 @@
 // and drags it sideways, never moving the ball itself. Each frame it looks at what a
 // player sees ahead on the road — number balls, walls, traps, the road's edges — picks
 // the lane across the road that is best to be in, and drags toward it.
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -44,6 +46,14 @@ public:
     // How far ahead the player looks at least, in road units (further when fast).
     float lookAhead = 45.0f;
 
+    // How well it plays, from 0 to 1. At 1 it is the perfect player it always was; below 1
+    // it plays as a person: it reacts late, over- and undershoots its lane, looks less far
+    // ahead and now and then misreads a number. The same seed gives the same game.
+    void SetSkill(float skill, uint64_t seed);
+    float skill() const { return _skill; }
+    // Seconds between seeing something and the finger answering it (0 at skill 1).
+    static float ReactionSeconds(float skill);
+
     // Where the ground ahead is narrower than the road (a pole bridge), the middle of it to
     // steer onto, from rays cast down across the road at a few distances ahead.
     void SeeNarrowGround(platform::Vec3 ball, platform::Vec3 center, platform::Vec3 xAxis,
@@ -61,6 +71,26 @@ private:
     bool HandleStuck(Main* main, PlayerObj* player, LevelManager* level);
     bool TapButton(platform::Button* button);
     void Tap(platform::Vec2 at);
+
+    bool Human() const { return _skill < 1.0f; }
+    // A draw in [0, 1) that depends only on the seed and the two keys, so the same object
+    // is judged the same way however often it is looked at.
+    double Draw(uint64_t a, uint64_t b) const;
+    // The value a person gives what they see: now and then a number is misread.
+    float Judge(int objectId, float value, bool wall) const;
+    // Delays and blurs the lane the perfect player would pick this frame (chosen from the
+    // lane it holds to, so a late answer does not feed back into the next choice).
+    float HumanLane(float lane, float x);
+    void ForgetRun();
+
+    float _skill = 1.0f;
+    uint64_t _seed = 1;
+    // Lanes chosen, with the time of the choice, until the reaction delay has passed; the
+    // lane it holds to and where the finger steers now (off it while a move overshoots).
+    std::deque<std::pair<float, float>> _seen;
+    float _aimFor = 0, _aim = 0, _aimUntil = 0;
+    bool _aiming = false;
+    uint64_t _moves = 0;
 
     bool _held = false;
     platform::Vec2 _pointer;

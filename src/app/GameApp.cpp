@@ -14,6 +14,7 @@
 #include "app/AutoPlayer.h"
 #include "app/DevReload.h"
 #include "app/InputRecording.h"
+#include "app/LevelProgress.h"
 #include "app/RunStats.h"
 #include "framework/SaveDataBase.h"
 #include "app/ScreenNotice.h"
@@ -25,7 +26,10 @@
 #endif
 #include "game/GameRegistry.h"
 #include "game/Main.h"
+#include "game/LevelTable.h"
 #include "game/PlayerObj.h"
+#include "game/PowerGaugeExpTableSO.h"
+#include "game/RemoteConfig.h"
 #include "game/SaveData.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/Prefab.h"
@@ -45,6 +49,7 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/InstanceLock.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/sequence/Sequences.h"
 #include "platform/tween/Tweens.h"
 
@@ -224,6 +229,7 @@ bool GameApp::StartUp(std::string& error) {
     if (_options.autoplay) {
         _autoPlayer = std::make_unique<AutoPlayer>();
         _autoPlayer->preferEndless = _options.endless;
+        _autoPlayer->SetSkill(_options.skill, _options.seed);
     }
     if (_window) _window->SetHoldPause(!_replay && !_autoPlayer);
     Main::debugKeysEnabled = _options.dev;
@@ -253,6 +259,7 @@ bool GameApp::StartUp(std::string& error) {
         error = "the services hub Prefabs/CoreServices could not be loaded";
         return false;
     }
+    if (_options.startLevel && !StartAtLevel(*_options.startLevel, error)) return false;
     if (!platform::Prefab::Instantiate(kGameScene, nullptr, _scene.get())) {
         error = "the game scene " + std::string(kGameScene) + " could not be loaded";
         return false;
@@ -294,6 +301,51 @@ Main* GameApp::SceneMain() const {
 std::string GameApp::Unplayable() const {
     Main* main = SceneMain();
     return main ? main->unplayableReason() : std::string();
+}
+
+bool GameApp::StartAtLevel(int level, std::string& error) {
+    SaveData* save = CoreServices::Instance ? CoreServices::Instance->SaveData() : nullptr;
+    platform::KeyValueStore& store = platform::KeyValueStore::Shared();
+    if (!save) {
+        error = "--start-level: the save record is not there";
+        return false;
+    }
+    // Only a fresh install: a player's own progress is never written over.
+    if (save->level != 0 || save->totalLevelCount != 0 || store.HasKey("powerGaugeLevel") ||
+        store.HasKey("powerGaugeExp")) {
+        error = "--start-level needs a fresh install; this data folder holds progress";
+        return false;
+    }
+    const int cleared = level - 1;
+    std::string tableName = RemoteConfig::DefaultLevelTableName;
+    if (const RemoteConfig* config = CoreServices::Instance->RemoteConfig())
+        tableName = config->LevelTableName();
+    std::optional<LevelTable> table = LevelTable::Load(tableName, RemoteConfig::DefaultLevelTableName);
+    std::vector<PowerGaugeExpTable> rows;
+    if (auto so = PowerGaugeExpTableSO::Load("PowerGaugeExpTable")) rows = so->expTablesList;
+    std::vector<std::string> names = table ? table->levels : std::vector<std::string>();
+    std::optional<nlohmann::json> typical = platform::Assets::LoadJson("LevelProgress");
+    nlohmann::json merges = typical && typical->is_object() && typical->contains("typicalMerges")
+                                ? (*typical)["typicalMerges"]
+                                : nlohmann::json();
+    LevelProgress progress =
+        LevelProgress::After(names, cleared, rows, merges, [](const std::string& name) {
+            std::optional<nlohmann::json> j = platform::Assets::LoadJson("Prefabs/Levels/" + name);
+            return j ? *j : nlohmann::json();
+        });
+    save->level = cleared;
+    save->totalLevelCount = cleared;
+    // The endless offer came after the fifth clear; it was answered then.
+    if (cleared >= 5) save->unlockInfinity = true;
+    save->Save();
+    store.SetInt("powerGaugeLevel", progress.gaugeLevel);
+    store.SetInt("powerGaugeExp", progress.gaugeExp);
+    store.Flush();
+    _start = {{"level", level}, {"gaugeLevel", progress.gaugeLevel}, {"gaugeExp", progress.gaugeExp}};
+    platform::Log::Info("Start at level " + std::to_string(level) + ": gauge " +
+                        std::to_string(progress.gaugeLevel) + ", experience " +
+                        std::to_string(progress.gaugeExp));
+    return true;
 }
 
 bool GameApp::LimitReached() const {
@@ -408,6 +460,7 @@ int GameApp::Run() {
     _summary["wallSeconds"] = wall;
     _summary["ratio"] = wall > 0 ? simulated / wall : 0.0;
     _summary["stateHash"] = StateHash();
+    if (!_start.is_null()) _summary["start"] = _start;
     if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
         platform::Vec3 pos = p->Position();
         _summary["player"] = {{"position", {pos.x, pos.y, pos.z}},

@@ -70,6 +70,8 @@ private:
     Main* SceneMain() const;
     // Why the game has no level to play, or empty.
     std::string Unplayable() const;
+    // Writes the progress of a player who cleared the levels before `level` (1-based).
+    bool StartAtLevel(int level, std::string& error);
     // A hash of the saved progress and the player's position, for replay checks.
     std::string StateHash() const;
 
@@ -93,6 +95,7 @@ private:
     mutable platform::ObjectHandle _main;
     [[maybe_unused]] bool _pressedOnMessage = false;  // not read in a page
     nlohmann::json _summary;
+    nlohmann::json _start;  // where --start-level put the run
 };
 
 }  // namespace tumblix

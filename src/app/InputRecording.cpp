@@ -124,6 +124,7 @@ RecordedRun RecordedRun::Of(const AppOptions& options) {
     run.endless = options.endless;
     run.dev = options.dev;
     run.autoplay = options.autoplay;
+    run.startLevel = options.startLevel;
     return run;
 }
 
@@ -132,7 +133,7 @@ bool RecordedRun::ApplyTo(AppOptions& options, std::string& error) const {
         {seed.has_value(), "--seed"},     {frameDt.has_value(), "--frame-dt"},
         {size.has_value(), "--size"},     {ab.has_value(), "--ab"},
         {!services.is_null(), "--service"}, {endless.has_value(), "--endless"},
-        {dev.has_value(), "--dev"},
+        {dev.has_value(), "--dev"},       {startLevel.has_value(), "--start-level"},
     };
     for (const auto& [recorded, option] : held)
         if (recorded && std::count(options.runOptions.begin(), options.runOptions.end(), option)) {
@@ -145,6 +146,7 @@ bool RecordedRun::ApplyTo(AppOptions& options, std::string& error) const {
     if (ab) options.abOverrides = *ab;
     if (endless) options.endless = *endless;
     if (dev) options.dev = *dev;
+    if (startLevel) options.startLevel = *startLevel;
     return true;
 }
 
@@ -166,6 +168,7 @@ nlohmann::ordered_json RecordedRun::ToJson() const {
     if (dev) j["dev"] = *dev;
     if (autoplay) j["autoplay"] = *autoplay;
     if (freshData) j["freshData"] = *freshData;
+    if (startLevel) j["startLevel"] = *startLevel;
     return j;
 }
 
@@ -239,6 +242,8 @@ bool RecordedRun::FromJson(const nlohmann::json& j, RecordedRun& out, std::strin
             field = name;
             if (j.contains(name)) *flag = Flag(j[name]);
         }
+        field = "startLevel";
+        if (j.contains("startLevel")) run.startLevel = static_cast<int>(Whole(j["startLevel"], 1, kMaxFrame));
     } catch (const std::exception& e) {
         error = field + ": " + e.what();
         return false;

@@ -4,7 +4,7 @@
 //
 //   {"recording": 2, "version": "0.9.0", "seed": 1, "frameDt": 0.016666668, "size": [540, 960],
 //    "dpi": 96, "services": {...every service setting...}, "ab": {"0": "SeVersion_18"},
-//    "endless": false, "dev": false, "autoplay": true, "freshData": true}
+//    "endless": false, "dev": false, "autoplay": true, "freshData": true, "startLevel": 11}
 //   {"f": 12, "e": [["d", 1, 270, 288], ["m", 1, 255, 288], ["u", 1, 255, 288]]}
 //   {"f": 13, "dt": 0.021, "e": [["k", "Space", 1], ["c"], ["s", 720, 1280], ["p", 1]]}
 //   {"end": 7738}
@@ -12,8 +12,8 @@
 // The header holds what decides a run besides its input: the version that wrote it, the
 // seed, the frame time, the screen's size and dpi, every service setting in force (the
 // language as the locale that decided it), the --ab overrides, the endless and development
-// flags, whether the autoplayer played (for the reader) and whether the data folder held no
-// save. A frame line (frames from 1, in increasing order) lists that frame's events in the
+// flags, whether the autoplayer played (for the reader), whether the data folder held no
+// save, and the level a --start-level run began at. A frame line (frames from 1, in increasing order) lists that frame's events in the
 // order they happened: a pointer down "d", move "m" or up "u" with its id and position in
 // drawable pixels (origin bottom left), a key "k" down (1) or up (0), every pointer and key
 // let go "c" (the window lost focus), the screen's new size "s", the app paused (1) or
@@ -51,6 +51,7 @@ struct RecordedRun {
     nlohmann::json services;  // an object of every setting; null when not recorded
     std::optional<std::map<int, std::string>> ab;
     std::optional<bool> endless, dev, autoplay, freshData;
+    std::optional<int> startLevel;  // --start-level: the progress written before the run
 
     // The run's settings from the command line (the caller adds services, dpi and the rest).
     static RecordedRun Of(const AppOptions& options);

@@ -19,6 +19,8 @@ public:
     static std::int64_t StringToNumber(const std::string& number);
     // The smallest power of two that is at least x; 0 for x <= 0.
     static std::int64_t ToNearest(int x);
+    // The digits of a log number's text without its rank (i from 0 to 9: "16".."8192").
+    static constexpr const char* NumberString(int i) { return _numberString[static_cast<size_t>(i) % 10]; }
 
 private:
     static constexpr char16_t _rankChar = u'A';

@@ -55,7 +55,8 @@ bool HasLevel(const nlohmann::json& list, int index) {
 
 TEST(AppRun, BadArgumentsExitWithTwoAndSayWhy) {
     testsupport::TempDir dir;
-    for (const char* args : {"--bogus", "--levels 0", "--frame-dt x", "--ab nope", "--seed"}) {
+    for (const char* args : {"--bogus", "--levels 0", "--frame-dt x", "--ab nope", "--seed",
+                             "--skill 1.5", "--skill -0.1", "--start-level 0"}) {
         RunResult r = Tumblix(args, dir.path() / "err.txt");
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(Slurp(dir.path() / "err.txt").find("tumblix:"), std::string::npos) << args;
@@ -123,6 +124,45 @@ TEST(AppRun, AutoplayClearsTheFirstLevelAndReportsIt) {
                         dir.path() / "err2.txt");
     ASSERT_EQ(again.code, 0);
     EXPECT_TRUE(HasLevel(again.summary["levelsStarted"], 1)) << again.summary.dump(2);
+}
+
+TEST(AppRun, StartLevelPlaysThatLevelWithTheProgressOfTheOnesBefore) {
+    testsupport::TempDir dir;
+    const std::string data = " --data-dir '" + dir.path().string() + "'";
+    RunResult r = Tumblix("--headless --seconds 2 --start-level 4" + data, dir.path() / "err.txt");
+    ASSERT_EQ(r.code, 0) << Slurp(dir.path() / "err.txt");
+    EXPECT_TRUE(HasLevel(r.summary["levelsStarted"], 3)) << r.summary.dump(2);
+    EXPECT_EQ(r.summary["start"]["level"], 4);
+    // Three clears earned experience; the gauge row is the one the game then shows.
+    EXPECT_GT(r.summary["start"]["gaugeExp"].get<int>(), 0);
+    // Saved as a player's own progress: the next start carries on at level 4.
+    RunResult again = Tumblix("--headless --seconds 1" + data, dir.path() / "err2.txt");
+    ASSERT_EQ(again.code, 0);
+    EXPECT_TRUE(HasLevel(again.summary["levelsStarted"], 3)) << again.summary.dump(2);
+    // A folder with progress is never written over.
+    RunResult refused = Tumblix("--headless --seconds 1 --start-level 2" + data, dir.path() / "err3.txt");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(Slurp(dir.path() / "err3.txt").find("fresh install"), std::string::npos);
+}
+
+TEST(AppRun, AStartLevelRunReplaysFromTheSameProgress) {
+    testsupport::TempDir a, b;
+    const std::string rec = (a.path() / "run.rec").string();
+    RunResult recorded = Tumblix("--headless --autoplay --seconds 15 --start-level 4 --record '" + rec +
+                                     "' --data-dir '" + a.path().string() + "'",
+                                 a.path() / "err.txt");
+    ASSERT_EQ(recorded.code, 0) << Slurp(a.path() / "err.txt");
+    RunResult replay = Tumblix("--headless --replay '" + rec + "' --data-dir '" + b.path().string() + "'",
+                               b.path() / "err.txt");
+    ASSERT_EQ(replay.code, 0) << Slurp(b.path() / "err.txt");
+    EXPECT_EQ(replay.summary["start"]["level"], 4);
+    EXPECT_EQ(replay.summary["stateHash"], recorded.summary["stateHash"]);
+    // The recording decides where the run starts.
+    RunResult refused = Tumblix("--headless --replay '" + rec + "' --start-level 2 --data-dir '" +
+                                    (b.path() / "other").string() + "'",
+                                b.path() / "err2.txt");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(Slurp(b.path() / "err2.txt").find("--start-level comes from the recording"), std::string::npos);
 }
 
 TEST(AppRun, ARecordedRunReplaysToTheSameState) {

@@ -8,6 +8,7 @@
 #include "geometry/QuadraticBSpline3.h"
 #include "geometry/RoadGenerator.h"
 #include "levelgen/ContentAssets.h"
+#include "game/GameRuleUtilities.h"
 #include "levelgen/Rng.h"
 
 namespace levelgen {
@@ -45,6 +46,7 @@ struct Section {
     bool hasWall = false;
     int wallMargin = 0;
     int wallNumber = 0;  // log number; 0 = from the margin
+    int wallMerges = -1;  // merges past the start number it asks for; -1 = from the margin
     int traps = 0;
     int bars = 0;
 };
@@ -110,6 +112,10 @@ private:
     // Lengthens the road sections (not gaps or poles): a player who starts with a larger
     // number rolls faster, so later levels need longer roads for the same play time.
     float _stretch = 1;
+    // How much the power gauge a player has at this level raises the lying balls (as the
+    // level's ball manager does); walls are drawn raised by as much, so they keep asking
+    // for the merges the road offers. Log numbers below are the content's own, unraised.
+    int _raise = 0;
     std::vector<Section> _sections;
     std::vector<Point> _points;
     std::vector<std::pair<int, int>> _sectionPoints;       // first and last control point
@@ -213,6 +219,15 @@ bool Builder::ParseSection(const Json& j, int index, Section& s) {
         s.hasWall = true;
         if (w.is_number_integer()) {
             s.wallMargin = w.get<int>();
+        } else if (w.is_object() && w.contains("merges")) {
+            if (!w["merges"].is_number_integer() || w["merges"].get<int>() < 0 ||
+                w["merges"].get<int>() >= ContentSizes::kMaxLog) {
+                Error(Where(index) + "a wall's \"merges\" must be a whole number from 0 to " +
+                      std::to_string(ContentSizes::kMaxLog - 1));
+                ok = false;
+            } else {
+                s.wallMerges = w["merges"].get<int>();
+            }
         } else if (w.is_object() && w.contains("number") && w["number"].is_number_integer()) {
             long long n = w["number"].get<long long>();
             int log = 0;
@@ -224,7 +239,8 @@ bool Builder::ParseSection(const Json& j, int index, Section& s) {
             s.wallNumber = log;
         } else {
             Error(Where(index) +
-                  "\"wall\" must be a margin below the reachable number or {\"number\": N}");
+                  "\"wall\" must be a margin below the reachable number, {\"merges\": K} or "
+                  "{\"number\": N}");
             ok = false;
         }
     }
@@ -303,6 +319,13 @@ bool Builder::ParseRecipe() {
     };
     ranged("speed", 10, 40, "10 to 40", _speed);
     ranged("stretch", 0.5f, 4, "0.5 to 4", _stretch);
+    if (_recipe.contains("gauge")) {
+        const Json& g = _recipe["gauge"];
+        if (!g.is_number_integer() || g.get<int>() < 0 || g.get<int>() > 40)
+            Error("\"gauge\" must be a whole number from 0 to 40");
+        else  // the ball manager's raise: a gauge of 12 starts as 11 does
+            _raise = g.get<int>() >= 12 ? g.get<int>() - 1 : g.get<int>();
+    }
     if (_recipe.contains("forceSensitivity")) {
         if (!_recipe["forceSensitivity"].is_number() ||
             _recipe["forceSensitivity"].get<float>() <= 0)
@@ -547,18 +570,26 @@ void Builder::PlaceBalls(const Section& sec, float s0, float s1) {
 }
 
 void Builder::PlaceWall(const Section& sec, float s) {
-    int log = sec.wallNumber ? sec.wallNumber : std::max(1, _expected - sec.wallMargin);
+    // A wall that asks for K merges breaks for the start number doubled K times.
+    int log = sec.wallMerges >= 0 ? 1 + sec.wallMerges
+              : sec.wallNumber    ? sec.wallNumber - _raise
+                                  : std::max(1, _expected - sec.wallMargin);
     Sample f = At(s);
     if (f.gap) {
         Error(Where(sec.index) + "a wall over a gap");
         return;
     }
     platform::Quat rot = platform::LookRotation(f.forward, f.up);
-    std::string text = std::to_string(ContentSizes::NumberOf(log));
+    const int shown = log + _raise;
+    // The text the game gives numbers: past 8192 with a rank letter (16A, ...).
+    std::string text = std::to_string(ContentSizes::NumberOf(std::min(shown, 13)));
+    if (shown >= 14)
+        text = std::string(tumblix::GameRuleUtilities::NumberString((shown - 4) % 10)) +
+               static_cast<char>('A' + (shown - 4) / 10 - 1);
     Json j = Instance("Prefabs/Wall", "W" + std::to_string(_walls.size()), f.position, rot);
     float sx = f.width / 13.0f;
     j["overrides"] = {
-        {"", {{"components", {{"RoadPartNumberWall", {{"_logNumber", log}}}}}}},
+        {"", {{"components", {{"RoadPartNumberWall", {{"_logNumber", shown}}}}}}},
         {"Text", {{"components", {{"TextMesh", {{"text", text}}}}}}},
         {"Body", {{"transform", {{"scale", Vec(sx, 1, 1)}}}}},
         {"Trigger", {{"components", {{"BoxCollider", {{"size", Vec(f.width, 8, 1)}}}}}}}};
@@ -659,19 +690,19 @@ void Builder::CheckReachability() {
             if (reach.count(it.log)) reach.insert(it.log + 1);
         } else {
             int best = *reach.rbegin();
-            _result.stats.wallLogNumbers.push_back(it.log);
+            _result.stats.wallLogNumbers.push_back(it.log + _raise);
             if (best < it.log) {
                 Error(Where(it.section) + "the wall of " +
-                      std::to_string(ContentSizes::NumberOf(it.log)) +
+                      std::to_string(ContentSizes::NumberOf(it.log + _raise)) +
                       " cannot be beaten: the balls before it reach at most " +
-                      std::to_string(ContentSizes::NumberOf(best)));
+                      std::to_string(ContentSizes::NumberOf(best + _raise)));
                 return;
             }
             for (auto r = reach.begin(); r != reach.end();)
                 r = *r < it.log ? reach.erase(r) : std::next(r);
         }
     }
-    _result.stats.bestLogNumber = *reach.rbegin();
+    _result.stats.bestLogNumber = *reach.rbegin() + _raise;
 }
 
 int Builder::FloorVertices() const {

@@ -4,13 +4,19 @@
 // seed always give the same level. A recipe that would make a broken or unfair level is
 // refused with a message that names the section and what is wrong.
 //
-//   { "name": "Level4", "seed": 4, "width": 13,
+//   { "name": "Level4", "seed": 4, "width": 13, "gauge": 1,
 //     "sections": [ { "length": 60 },
 //                   { "length": 90, "turn": 30, "balls": "ladder" },
 //                   { "length": 40, "turn": -30, "climb": -3, "wall": 0 },
+//                   { "length": 40, "balls": "pairs", "wall": { "merges": 2 } },
 //                   { "length": 8, "gap": true },
 //                   { "length": 36, "pole": "left" },
 //                   { "length": 60, "width": 10, "traps": 2, "bars": 1 } ] }
+//
+// "gauge" is the power gauge row a player has at the level: the game raises the lying balls
+// by it, so the walls are drawn raised by as much. A wall is a margin below the number the
+// balls before it give, { "merges": K } (the start number doubled K times) or
+// { "number": N } (as it stands).
 #include <string>
 #include <vector>
 

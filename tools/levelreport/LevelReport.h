@@ -1,18 +1,29 @@
 #pragma once
-// Tallies headless autoplayer runs per level and writes what a level designer tunes the
-// difficulty curve with: a markdown table and an SVG chart of clear rate and mean time.
+// Tallies headless autoplayer runs per level and skill and writes what a level designer
+// tunes the difficulty curve with: a markdown table and an SVG chart of the first-attempt
+// clear rate of each skill and the mean time of a clear.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace levelreport {
 
+// The runs of one level by players of one skill.
+struct SkillTally {
+    double skill = 1;
+    int runs = 0;           // games started on the level
+    int firstClears = 0;    // runs cleared at the first attempt
+    int clears = 0;         // runs cleared at all
+    int withinThree = 0;    // runs cleared within three attempts
+    double clearSeconds = 0;  // summed time of the attempts that cleared
+
+    double FirstRate() const { return runs ? double(firstClears) / runs : 0; }
+    double MeanSeconds() const { return clears ? clearSeconds / clears : 0; }
+};
+
 struct LevelTally {
     std::string name;
-    int runs = 0;             // games started on this level
-    int clears = 0;           // runs that cleared it
-    int attempts = 0;         // tries over all runs, failed ones included
-    double clearSeconds = 0;  // summed time of the attempts that cleared
+    std::vector<SkillTally> skills;
 
     // What the level holds, read from its prefab; hasContent false when it was not read.
     bool hasContent = false;
@@ -20,15 +31,17 @@ struct LevelTally {
     double narrowest = 0;  // the narrowest road width
     int gauge = -1;        // the power gauge the runs started with
 
-    double ClearRate() const { return attempts ? double(clears) / attempts : 0; }
-    double MeanSeconds() const { return clears ? clearSeconds / clears : 0; }
+    // All skills together: the mean time of a clear.
+    double MeanSeconds() const;
 };
 
 class LevelReport {
 public:
-    // Adds one headless run's JSON summary (the game's stdout) of a level played alone.
-    // False, with a reason, when the summary is not one.
-    static bool AddRun(LevelTally& tally, const nlohmann::json& summary, std::string* error);
+    // Adds one headless run's JSON summary (the game's stdout) of the level with the given
+    // index, played until it was cleared or time ran out. False, with a reason, when the
+    // summary is not one.
+    static bool AddRun(SkillTally& tally, const nlohmann::json& summary, int levelIndex,
+                       std::string* error);
 
     // Counts a level prefab's walls, spikes, gaps, poles and its narrowest road into the
     // tally; false, with a reason, when the prefab has no road.

@@ -1,25 +1,28 @@
-// Plays every level of a level table alone, N times, headless with the autoplayer, and
-// writes report.md and report.svg into the output folder. The curve of the shipped table
-// is kept in docs/levels (--runs 3) and docs/levels/gauge0 (--runs 3 --gauge 0: a player
-// without the power gauge's help, who meets the walls as they were drawn).
-//   levelreport --out DIR [--runs N] [--table NAME] [--gauge G] [--seconds S]
-//               [--tumblix BIN] [--assets DIR]
+// Plays every level of a level table alone, from the progress a player has there after
+// clearing the ones before (the game's --start-level), with the autoplayer's player model
+// at a few skills and several seeds each, headless, and writes report.md and report.svg into
+// the output folder. The curve of the shipped table is kept in docs/levels.
+//   levelreport --out DIR [--seeds N] [--skills A,B,C] [--table NAME] [--seconds S]
+//               [--jobs J] [--tumblix BIN] [--assets DIR]
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "levelreport/LevelReport.h"
-#include "platform/store/KeyValueStore.h"
+#include "progress/Progress.h"
 
 namespace fs = std::filesystem;
 
@@ -28,13 +31,13 @@ namespace {
 int Usage(const std::string& message) {
     if (!message.empty()) std::cerr << "levelreport: " << message << "\n";
     std::cerr
-        << "usage: levelreport --out DIR [--runs N] [--table NAME] [--gauge G] [--seconds S]\n"
-           "                   [--tumblix BIN] [--assets DIR]\n"
-           "Plays each level of LevelTables/NAME (default 210623) alone N times (default 3)\n"
-           "with the autoplayer and writes DIR/report.md and DIR/report.svg. The power gauge\n"
-           "starts at G (default: the level's index, a row per level cleared before it, up\n"
-           "to the last row of the gauge's table);\n"
-           "each run stops after S simulated seconds (default 600).\n";
+        << "usage: levelreport --out DIR [--seeds N] [--skills A,B,C] [--table NAME]\n"
+           "                   [--seconds S] [--jobs J] [--tumblix BIN] [--assets DIR]\n"
+           "Plays each level of LevelTables/NAME (default 210623) alone, from the save and\n"
+           "power gauge of a player who cleared the levels before it, with the autoplayer at\n"
+           "each skill (default 0.3,0.6,1) and N seeds (default 8), J games at a time\n"
+           "(default 1), and writes DIR/report.md and DIR/report.svg. A run stops after\n"
+           "S simulated seconds (default 400).\n";
     return 2;
 }
 
@@ -59,15 +62,6 @@ std::string Quote(const std::string& s) {
     return out + "'";
 }
 
-bool SeedGauge(const fs::path& dataDir, int gauge) {
-    if (::setenv("TUMBLIX_DATA_DIR", dataDir.c_str(), 1) != 0) return false;
-    platform::KeyValueStore::ResetShared();
-    platform::KeyValueStore::Shared().SetInt("powerGaugeLevel", gauge);
-    platform::KeyValueStore::Shared().Flush();
-    platform::KeyValueStore::ResetShared();
-    return true;
-}
-
 nlohmann::json RunGame(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return nlohmann::json();
@@ -79,11 +73,30 @@ nlohmann::json RunGame(const std::string& command) {
     return nlohmann::json::parse(out, nullptr, false);
 }
 
+bool Skills(const std::string& text, std::vector<double>& out) {
+    out.clear();
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        char* end = nullptr;
+        double v = std::strtod(item.c_str(), &end);
+        if (item.empty() || *end || !(v >= 0 && v <= 1)) return false;
+        out.push_back(v);
+    }
+    return !out.empty();
+}
+
+std::string SkillText(double v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string out, table = "210623", bin = TUMBLIX_DEFAULT_BIN, assets = TUMBLIX_SOURCE_ASSETS;
-    int runs = 3, gauge = -1, seconds = 600;
+    int seeds = 8, seconds = 400, jobs = 1;
+    std::vector<double> skills = {0.3, 0.6, 1.0};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -103,12 +116,15 @@ int main(int argc, char** argv) {
         } else if (a == "--assets") {
             if (!(v = value())) return Usage("--assets needs a folder");
             assets = v;
-        } else if (a == "--runs") {
-            if (!(v = value()) || !WholeNumber(v, 1, runs))
-                return Usage("--runs takes a number from 1");
-        } else if (a == "--gauge") {
-            if (!(v = value()) || !WholeNumber(v, 0, gauge))
-                return Usage("--gauge takes a number from 0");
+        } else if (a == "--seeds") {
+            if (!(v = value()) || !WholeNumber(v, 1, seeds))
+                return Usage("--seeds takes a number from 1");
+        } else if (a == "--jobs") {
+            if (!(v = value()) || !WholeNumber(v, 1, jobs) || jobs > 64)
+                return Usage("--jobs takes a number from 1 to 64");
+        } else if (a == "--skills") {
+            if (!(v = value()) || !Skills(v, skills))
+                return Usage("--skills takes numbers from 0 to 1, separated by commas");
         } else if (a == "--seconds") {
             if (!(v = value()) || !WholeNumber(v, 1, seconds))
                 return Usage("--seconds takes a number from 1");
@@ -138,36 +154,24 @@ int main(int argc, char** argv) {
         std::cerr << "levelreport: cannot copy " << assets << ": " << ec.message() << "\n";
         return 1;
     }
+    // The game opens the default table: it is the one measured.
+    if (!WriteFile(work / "assets" / "LevelTables" / "210623.json", levels.dump())) {
+        std::cerr << "levelreport: cannot write the level table\n";
+        return 1;
+    }
     fs::create_directories(out, ec);
     if (ec) {
         std::cerr << "levelreport: cannot create " << out << ": " << ec.message() << "\n";
         return 1;
     }
 
-    // The gauge never passes the last row of its experience table.
-    int maxGauge = 1000000;
-    {
-        std::ifstream expFile(fs::path(assets) / "PowerGaugeExpTable.json");
-        nlohmann::json exp = nlohmann::json::parse(expFile, nullptr, false);
-        if (exp.is_object() && exp.contains("expTablesList") && exp["expTablesList"].is_array() &&
-            !exp["expTablesList"].empty())
-            maxGauge = static_cast<int>(exp["expTablesList"].size()) - 1;
-    }
-
-    std::vector<levelreport::LevelTally> tallies;
-    int errors = 0;
-    for (size_t i = 0; i < levels["levels"].size(); ++i) {
-        const nlohmann::json& name = levels["levels"][i];
-        levelreport::LevelTally tally;
+    const int count = static_cast<int>(levels["levels"].size());
+    std::vector<levelreport::LevelTally> tallies(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const nlohmann::json& name = levels["levels"][static_cast<size_t>(i)];
+        levelreport::LevelTally& tally = tallies[static_cast<size_t>(i)];
         tally.name = name.is_string() ? name.get<std::string>() : name.dump();
-        // The game always opens the default table: it holds this one level alone.
-        nlohmann::json alone = {{"levels", nlohmann::json::array({name})}};
-        if (!WriteFile(work / "assets" / "LevelTables" / "210623.json", alone.dump())) {
-            std::cerr << "levelreport: cannot write the one-level table\n";
-            return 1;
-        }
-        int g = gauge >= 0 ? gauge : std::min(static_cast<int>(i), maxGauge);
-        tally.gauge = g;
+        for (double k : skills) tally.skills.push_back({k});
         bool plainName = !tally.name.empty();
         for (char c : tally.name)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
@@ -180,35 +184,62 @@ int main(int argc, char** argv) {
             if (!levelreport::LevelReport::ReadContent(tally, prefab, &error))
                 std::cerr << "levelreport: " << tally.name << ": " << error << "\n";
         }
-        for (int r = 0; r < runs; ++r) {
-            fs::path data = work / "data" / (std::to_string(i) + "-" + std::to_string(r));
-            fs::create_directories(data, ec);
-            if (g > 0 && !SeedGauge(data, g)) {
-                std::cerr << "levelreport: cannot seed the power gauge\n";
-                return 1;
-            }
-            std::string cmd = "TUMBLIX_ASSETS=" + Quote((work / "assets").string()) + " " +
-                              Quote(bin) + " --headless --autoplay --levels 1 --seconds " +
-                              std::to_string(seconds) + " --seed " + std::to_string(r + 1) +
-                              " --data-dir " + Quote(data.string()) + " 2>/dev/null";
-            std::string error;
-            int before = tally.clears;
-            if (!levelreport::LevelReport::AddRun(tally, RunGame(cmd), &error)) {
-                ++errors;
-                std::cerr << "[" << i + 1 << "/" << levels["levels"].size() << "] " << tally.name
-                          << " run " << r + 1 << ": " << error << "\n";
-                continue;
-            }
-            std::cerr << "[" << i + 1 << "/" << levels["levels"].size() << "] " << tally.name
-                      << " run " << r + 1 << "/" << runs << ": "
-                      << (tally.clears > before ? "cleared" : "not cleared") << "\n";
-        }
-        tallies.push_back(tally);
     }
+
+    struct Job {
+        int level, skill, seed;
+    };
+    std::vector<Job> todo;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < static_cast<int>(skills.size()); ++k)
+            for (int r = 0; r < seeds; ++r) todo.push_back({i, k, r + 1});
+
+    progress::Progress shown("runs", static_cast<int>(todo.size()));
+    std::mutex lock;
+    std::atomic<size_t> next{0};
+    int done = 0, errors = 0;
+    auto worker = [&] {
+        for (size_t j; (j = next++) < todo.size();) {
+            const Job job = todo[j];
+            fs::path data = work / "data" / std::to_string(j);
+            std::error_code e;
+            fs::create_directories(data, e);
+            const std::string skill = SkillText(skills[static_cast<size_t>(job.skill)]);
+            std::string cmd = "TUMBLIX_ASSETS=" + Quote((work / "assets").string()) + " " +
+                              Quote(bin) + " --headless --autoplay --levels 1 --start-level " +
+                              std::to_string(job.level + 1) + " --skill " + skill +
+                              " --seconds " + std::to_string(seconds) + " --seed " +
+                              std::to_string(job.seed) + " --data-dir " + Quote(data.string()) +
+                              " 2>/dev/null";
+            nlohmann::json summary = RunGame(cmd);
+            fs::remove_all(data, e);
+            std::lock_guard<std::mutex> hold(lock);
+            levelreport::LevelTally& tally = tallies[static_cast<size_t>(job.level)];
+            levelreport::SkillTally& st = tally.skills[static_cast<size_t>(job.skill)];
+            std::string error;
+            int before = st.firstClears;
+            std::string note = tally.name + ", skill " + skill + ", seed " +
+                               std::to_string(job.seed) + ": ";
+            if (!levelreport::LevelReport::AddRun(st, summary, job.level, &error)) {
+                ++errors;
+                shown.Print("levelreport: " + note + error);
+                note += "no summary";
+            } else {
+                note += st.firstClears > before ? "cleared at once" : "not at once";
+                if (summary.contains("start") && summary["start"].contains("gaugeLevel"))
+                    tally.gauge = summary["start"]["gaugeLevel"].get<int>();
+            }
+            shown.Update(++done, note);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < jobs; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+    shown.Finish();
     fs::remove_all(work, ec);
 
-    std::string title = "Levels of " + table + ", " + std::to_string(runs) + " run" +
-                        (runs == 1 ? "" : "s") + " each";
+    std::string title = "Levels of " + table + ", " + std::to_string(seeds) + " seed" +
+                        (seeds == 1 ? "" : "s") + " per skill";
     if (!WriteFile(fs::path(out) / "report.md",
                    levelreport::LevelReport::Markdown(tallies, title)) ||
         !WriteFile(fs::path(out) / "report.svg", levelreport::LevelReport::Svg(tallies, title))) {

@@ -60,6 +60,46 @@ TEST(LevelGenerator, BuildsARoadEndingAtTheGoalOnXZero) {
     EXPECT_EQ(r.stats.wallLogNumbers[0], 4);
 }
 
+// The walls of a level are drawn for the power gauge a player has there: the balls are
+// raised by it at run time, so the walls are raised by as much, and a wall that asks for K
+// merges breaks for the start number doubled K times.
+TEST(LevelGenerator, WallsAreRaisedWithTheGaugeOfTheirLevel) {
+    struct Case {
+        const char* gauge;
+        const char* wall;
+        int log;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", "0", 4, "16"},                          // what the ladder gives: 2 -> 16
+        {R"(, "gauge": 3)", "0", 7, "128"},          // the same, from a start of 16
+        {R"(, "gauge": 3)", R"({"merges": 2})", 6, "64"},
+        {R"(, "gauge": 12)", R"({"merges": 3})", 15, "32A"},  // 12 raises as 11 does
+        {R"(, "gauge": 3)", R"({"number": 64})", 6, "64"},   // a number stays as it is
+    };
+    for (const Case& c : cases) {
+        LevelResult r = LevelGenerator::Generate(Recipe(
+            R"([ { "length": 48 }, { "length": 96, "balls": { "pattern": "ladder", "count": 3 } },
+                 { "length": 48, "wall": )" + std::string(c.wall) + R"( } ])",
+            c.gauge));
+        ASSERT_TRUE(r.ok) << c.gauge << c.wall << ": " << r.errors.front();
+        ASSERT_EQ(r.stats.wallLogNumbers.size(), 1u);
+        EXPECT_EQ(r.stats.wallLogNumbers[0], c.log) << c.gauge << c.wall;
+        std::string text;
+        for (const Json& g : r.prefab["children"])
+            if (g["name"] == "Walls") text = g["children"][0]["overrides"]["Text"].dump();
+        EXPECT_NE(text.find("\"" + std::string(c.text) + "\""), std::string::npos) << text;
+    }
+    // More merges than the balls before the wall offer cannot be beaten.
+    LevelResult r = LevelGenerator::Generate(Recipe(
+        R"([ { "length": 48 }, { "length": 96, "balls": { "pattern": "ladder", "count": 3 } },
+             { "length": 48, "wall": {"merges": 4} } ])", R"(, "gauge": 2)"));
+    ASSERT_FALSE(r.ok);
+    EXPECT_NE(r.errors[0].find("wall of 128 cannot be beaten: the balls before it reach at most 64"),
+              std::string::npos)
+        << r.errors[0];
+}
+
 TEST(LevelGenerator, SameRecipeAndSeedGiveTheSameLevel) {
     Json recipe = Recipe(kGood);
     EXPECT_EQ(LevelGenerator::Generate(recipe).prefab.dump(),
@@ -97,6 +137,8 @@ TEST(LevelGenerator, RefusesBadRecipesWithTheirReason) {
         {"wall not a power of two", R"([{"length": 48, "wall": {"number": 12}}])", "",
          "power of two"},
         {"typo in a key", R"([{"lenght": 48}])", "", "unknown key \"lenght\""},
+        {"gauge not a whole number", "[{\"length\": 48}]", R"(, "gauge": 1.5)", "\"gauge\" must be"},
+        {"negative merges", R"([{"length": 48, "wall": {"merges": -1}}])", "", "\"merges\" must be"},
         {"stretch out of range", "[{\"length\": 48}]", R"(, "stretch": 9)", "\"stretch\" must be"},
         {"row too wide for a narrow road",
          R"([{"length": 96, "width": 9, "balls": {"pattern": "row", "count": 3}}])", "",

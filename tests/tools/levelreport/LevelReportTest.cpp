@@ -6,31 +6,50 @@ namespace {
 
 using levelreport::LevelReport;
 using levelreport::LevelTally;
+using levelreport::SkillTally;
 
 nlohmann::json Summary(std::vector<double> started, std::vector<double> cleared,
-                       std::vector<double> failed) {
+                       std::vector<double> failed, std::vector<double> retried = {}) {
     auto list = [](const std::vector<double>& v) {
         nlohmann::json a = nlohmann::json::array();
-        for (double t : v) a.push_back({{"index", 0}, {"time", t}});
+        for (double t : v) a.push_back({{"index", 4}, {"time", t}});
         return a;
     };
     return {{"levelsStarted", list(started)},
             {"levelsCleared", list(cleared)},
-            {"levelsFailed", list(failed)}};
+            {"levelsFailed", list(failed)},
+            {"levelsRetried", list(retried)}};
 }
 
-TEST(LevelReport, TalliesClearsAttemptsAndTheClearingAttemptsTime) {
-    LevelTally t;
-    std::string error;
-    // Cleared at the second try: the time runs from the last start before the clear.
-    ASSERT_TRUE(LevelReport::AddRun(t, Summary({1, 20}, {62}, {15}), &error)) << error;
-    // Cut off by the time limit while still playing.
-    ASSERT_TRUE(LevelReport::AddRun(t, Summary({1}, {}, {}), &error)) << error;
-    EXPECT_EQ(t.runs, 2);
-    EXPECT_EQ(t.clears, 1);
-    EXPECT_EQ(t.attempts, 3);
-    EXPECT_NEAR(t.ClearRate(), 1.0 / 3, 1e-9);
-    EXPECT_NEAR(t.MeanSeconds(), 42, 1e-9);
+TEST(LevelReport, TalliesFirstAttemptsClearsWithinThreeAndTheClearingAttemptsTime) {
+    struct Case {
+        nlohmann::json summary;
+        int first, within3, clears;
+        double seconds;
+    };
+    nlohmann::json otherLevel = Summary({1}, {30}, {});
+    otherLevel["levelsFailed"] = nlohmann::json::array({{{"index", 3}, {"time", 10}}});
+    const Case cases[] = {
+        {Summary({1}, {41}, {}), 1, 1, 1, 40},
+        // Cleared at the second try: the time runs from the failure before the clear.
+        {Summary({1}, {62}, {15}), 0, 1, 1, 47},
+        // A retry is an attempt too; the fourth attempt is not within three.
+        {Summary({1}, {90}, {15, 30}, {50}), 0, 0, 1, 40},
+        // Cut off by the time limit while still playing.
+        {Summary({1}, {}, {}), 0, 0, 0, 0},
+        // Another level's failure is not this one's.
+        {otherLevel, 1, 1, 1, 29},
+    };
+    for (const Case& c : cases) {
+        SkillTally t;
+        std::string error;
+        ASSERT_TRUE(LevelReport::AddRun(t, c.summary, 4, &error)) << error;
+        EXPECT_EQ(t.runs, 1) << c.summary.dump();
+        EXPECT_EQ(t.firstClears, c.first) << c.summary.dump();
+        EXPECT_EQ(t.withinThree, c.within3) << c.summary.dump();
+        EXPECT_EQ(t.clears, c.clears) << c.summary.dump();
+        EXPECT_NEAR(t.MeanSeconds(), c.seconds, 1e-9) << c.summary.dump();
+    }
 }
 
 TEST(LevelReport, RefusesWhatIsNotASummary) {
@@ -46,34 +65,40 @@ TEST(LevelReport, RefusesWhatIsNotASummary) {
         {untimed, "no time"},
     };
     for (const Case& c : cases) {
-        LevelTally t;
+        SkillTally t;
         std::string error;
-        EXPECT_FALSE(LevelReport::AddRun(t, c.summary, &error));
+        EXPECT_FALSE(LevelReport::AddRun(t, c.summary, 0, &error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(t.runs, 0);
     }
 }
 
-TEST(LevelReport, TableAndChartShowEveryLevel) {
-    LevelTally a{"Level1", 2, 2, 2, 80}, b{"Lev<2>", 2, 0, 5, 0};
+TEST(LevelReport, TableAndChartShowEverySkillOfEveryLevel) {
+    LevelTally a{"Level1", {{0.3, 4, 2, 4, 3, 160}, {1.0, 4, 4, 4, 4, 120}}},
+        b{"Lev<2>", {{0.3, 4, 0, 0, 0, 0}, {1.0, 4, 1, 2, 2, 90}}};
     std::string md = LevelReport::Markdown({a, b}, "T");
-    EXPECT_NE(md.find("| 1 | Level1 | - | - | - | - | - | - | 2 | 2 | 2 | 100% | 40.0 |"),
+    EXPECT_NE(md.find("Skill 0.3: first try | ≤ 3 tries | time (s) | Skill 1.0: first try"),
               std::string::npos)
         << md;
-    EXPECT_NE(md.find("| 2 | Lev&lt;2&gt; | - | - | - | - | - | - | 2 | 0 | 5 | 0% | - |"),
+    EXPECT_NE(md.find("| 1 | Level1 | - | - | - | - | - | - | 50% | 75% | 40.0 | 100% | 100% | 30.0 |"),
+              std::string::npos)
+        << md;
+    EXPECT_NE(md.find("| 2 | Lev&lt;2&gt; | - | - | - | - | - | - | 0% | 0% | - | 25% | 50% | 45.0 |"),
               std::string::npos)
         << md;
     std::string svg = LevelReport::Svg({a, b}, "T");
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
-    // One bar per level, a time point only for the level that was cleared.
     auto count = [&](const std::string& s) {
         int n = 0;
         for (size_t at = svg.find(s); at != std::string::npos; at = svg.find(s, at + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("class=\"rate\""), 2);
-    EXPECT_EQ(count("class=\"time\""), 1);
+    // A point per level and skill on two curves, and a time bar per level.
+    EXPECT_EQ(count("class=\"rate\""), 4);
+    EXPECT_EQ(count("<path "), 2);
+    EXPECT_EQ(count("class=\"time\""), 2);
+    EXPECT_NE(svg.find(">skill 0.3<"), std::string::npos);
     EXPECT_EQ(svg.find("Lev<2>"), std::string::npos);
 }
 
