@@ -346,7 +346,8 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         float along, across;
         if (!project(c->transform().position(), along, across)) continue;
         float half = std::max(0.8f, c->transform().lossyScale().x * 0.5f);
-        ahead.push_back({along, across, half, -12.0f});
+        // A trap halves the ball; the smallest ball it ends.
+        ahead.push_back({along, across, half, player->logNumber <= 1 ? -40.0f : -12.0f});
     }
 
     if (++_framesSinceScan >= kNarrowScanEvery) {

@@ -16,23 +16,30 @@ namespace fs = std::filesystem;
 
 // Pieces the first endless run of a seed got through; -1 when the game did not run.
 // A run still going at the time limit counts as the pieces it needs.
-int PiecesOfFirstRun(int seed, int enough) {
+// The log of an endless run of the autoplayer; empty when the game did not run.
+std::string EndlessLog(int seed, const std::string& limit) {
     fs::path dir = fs::temp_directory_path() /
                    ("tumblix-endless-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::string cmd = std::string("\"") + TUMBLIX_BIN +
-                      "\" --headless --autoplay --endless --levels 1 --seconds 150 --seed " +
-                      std::to_string(seed) + " --data-dir \"" + dir.string() + "\" 2>&1 >/dev/null";
+    std::string cmd = std::string("\"") + TUMBLIX_BIN + "\" --headless --autoplay --endless " +
+                      limit + " --seed " + std::to_string(seed) + " --data-dir \"" + dir.string() +
+                      "\" 2>&1 >/dev/null";
     FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe) return -1;
+    if (!pipe) return "";
     std::string log;
     std::array<char, 4096> buf{};
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) log.append(buf.data(), n);
     int status = ::pclose(pipe);
     fs::remove_all(dir);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return log;
+}
+
+int PiecesOfFirstRun(int seed, int enough) {
+    const std::string log = EndlessLog(seed, "--levels 1 --seconds 150");
+    if (log.empty()) return -1;
     std::smatch m;
     if (std::regex_search(log, m, std::regex("endless run ended after (\\d+) pieces")))
         return std::stoi(m[1].str());
@@ -51,6 +58,21 @@ TEST(Endless, AutoplayerSurvivesThirtyPiecesInMostSeeds) {
     }
     EXPECT_GE(survived, 7) << "pieces per seed:" << figures;
     std::printf("endless pieces per seed:%s\n", figures.c_str());
+}
+
+// The smallest ball dies on a trap: a run that starts with one in its lane must not end
+// seconds in (seeds 1 and 8 ended 2 s into the run after their second interstitial).
+TEST(Endless, NoRunEndsOnATrapInItsFirstSeconds) {
+    for (int seed : {1, 8}) {
+        const std::string log = EndlessLog(seed, "--seconds 160");
+        ASSERT_FALSE(log.empty()) << "seed " << seed << ": the endless game did not run";
+        const std::regex end("LevelEndInfinity .* levelTime=(\\d+)");
+        int runs = 0;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), end); it != std::sregex_iterator();
+             ++it, ++runs)
+            EXPECT_GT(std::stoi((*it)[1].str()), 5000) << "seed " << seed << ", run " << runs + 1;
+        EXPECT_GE(runs, 2) << "seed " << seed;
+    }
 }
 
 }  // namespace
