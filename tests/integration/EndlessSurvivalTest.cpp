@@ -1,42 +1,24 @@
 // The endless mode with the autoplayer: most seeds get through at least 30 road pieces, so
 // its walls, pole pieces and number shifts stay passable for a player who plays well.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "support/GameRun.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+// The log of an endless run of the autoplayer; empty when the game did not run.
+std::string EndlessLog(int seed, const std::string& limit) {
+    const testsupport::GameRun run = testsupport::RunGame(
+        TUMBLIX_BIN, "--headless --autoplay --endless " + limit + " --seed " + std::to_string(seed), true);
+    return run.ok() ? run.output : std::string();
+}
 
 // Pieces the first endless run of a seed got through; -1 when the game did not run.
 // A run still going at the time limit counts as the pieces it needs.
-// The log of an endless run of the autoplayer; empty when the game did not run.
-std::string EndlessLog(int seed, const std::string& limit) {
-    fs::path dir = fs::temp_directory_path() /
-                   ("tumblix-endless-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string cmd = std::string("\"") + TUMBLIX_BIN + "\" --headless --autoplay --endless " +
-                      limit + " --seed " + std::to_string(seed) + " --data-dir \"" + dir.string() +
-                      "\" 2>&1 >/dev/null";
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe) return "";
-    std::string log;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) log.append(buf.data(), n);
-    int status = ::pclose(pipe);
-    fs::remove_all(dir);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
-    return log;
-}
-
 int PiecesOfFirstRun(int seed, int enough) {
     const std::string log = EndlessLog(seed, "--levels 1 --seconds 150");
     if (log.empty()) return -1;

@@ -4,10 +4,7 @@
 // few keep the suite quick, so the curve is judged by blocks of five levels: that still
 // catches a curve that went flat, steep or upside down.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/GameRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,24 +26,10 @@ constexpr int kLevels = 30;
 constexpr int kSeeds = 6;
 
 nlohmann::json Play(int level, int seed, const std::string& how = "--autoplay --skill 0.6 --levels 1 --seconds 300") {
-    fs::path dir = fs::temp_directory_path() / ("tumblix-curve-" + std::to_string(::getpid()) +
-                                                "-" + std::to_string(level) + "-" +
-                                                std::to_string(seed));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string cmd = std::string("\"") + TUMBLIX_BIN +
-                      "\" --headless " + how + " --start-level " +
-                      std::to_string(level) + " --seed " + std::to_string(seed) +
-                      " --data-dir \"" + dir.string() + "\" 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-        ::pclose(pipe);
-    }
-    fs::remove_all(dir);
-    return nlohmann::json::parse(out, nullptr, false);
+    const testsupport::GameRun run =
+        testsupport::RunGame(TUMBLIX_BIN, "--headless " + how + " --start-level " + std::to_string(level) +
+                                              " --seed " + std::to_string(seed));
+    return nlohmann::json::parse(run.output, nullptr, false);
 }
 
 // Cleared at the first attempt: a clear with no failure or retry before it.
