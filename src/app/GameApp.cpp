@@ -24,6 +24,7 @@
 #endif
 #include "game/GameRegistry.h"
 #include "game/Main.h"
+#include "platform/render/Camera.h"
 #include "game/PlayerObj.h"
 #include "game/SaveData.h"
 #include "platform/assets/Assets.h"
@@ -283,6 +284,24 @@ void GameApp::Frame(float dt) {
     float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (_frame > 1) _frameMs.Add(ms);
     if (_options.endless && !_endlessEntered) EnterEndless();
+    CheckPlayerLabel();
+}
+
+void GameApp::CheckPlayerLabel() {
+    platform::GameObject* g = _mainObject.Get();
+    if (!g) {
+        Main* found = _scene->FindObjectOfType<Main>();
+        if (!found) return;
+        _mainObject = platform::ObjectHandle(found->gameObject());
+        g = found->gameObject();
+    }
+    Main* main = g->GetComponent<Main>();
+    const platform::Camera* camera = platform::Camera::main();
+    platform::GameObject* label = main ? main->playerHighlight().label() : nullptr;
+    if (!camera || !label || !label->activeInHierarchy()) return;
+    const float error = PlayerHighlight::FacingErrorDegrees(*label, *camera);
+    ++_labelFrames;
+    _labelWorstDeg = std::max(_labelWorstDeg, error);
 }
 
 void GameApp::EnterEndless() {
@@ -335,6 +354,8 @@ int GameApp::Run() {
     _summary["wallSeconds"] = wall;
     _summary["ratio"] = wall > 0 ? simulated / wall : 0.0;
     _summary["stateHash"] = StateHash();
+    // How squarely the player's number faced the camera, over the frames it was shown.
+    _summary["playerLabel"] = {{"frames", _labelFrames}, {"worstFacingDeg", _labelWorstDeg}};
     if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
         platform::Vec3 pos = p->Position();
         _summary["player"] = {{"position", {pos.x, pos.y, pos.z}},

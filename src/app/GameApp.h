@@ -8,6 +8,7 @@
 
 #include "app/AppOptions.h"
 #include "platform/core/FrameTimeHistogram.h"
+#include "platform/core/GameObject.h"
 
 namespace platform {
 class Window;
@@ -55,6 +56,8 @@ private:
     void Frame(float dt);
     void ShutDown();
     void EnterEndless();
+    // Measures how the player's upright number faced the camera this frame.
+    void CheckPlayerLabel();
     // A hash of the saved progress and the player's position, for replay checks.
     std::string StateHash() const;
 
@@ -72,6 +75,9 @@ private:
     double _startupMs = 0;
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
+    platform::ObjectHandle _mainObject;
+    int _labelFrames = 0;
+    float _labelWorstDeg = 0;
     nlohmann::json _summary;
 };
 

@@ -114,6 +114,11 @@ void Main::Update() {
     ManualUpdate(platform::Time::deltaTime());
 }
 
+void Main::LateUpdate() {
+    PlayerObj* player = _started && levelObject() && _levelManager ? Player() : nullptr;
+    _highlight.Follow(gameObject(), player, platform::Camera::main());
+}
+
 void Main::FixedUpdate() {
     if (!_started) Start();
     ManualFixedUpdate(platform::Time::fixedDeltaTime());
