@@ -20,11 +20,26 @@ using platform::GameObject;
 using platform::Vec3;
 
 namespace {
-// Warm yellow: no ball material uses it, and it stands out on the road, the sea and the sky.
-constexpr platform::Color kRingColor{1.0f, 0.86f, 0.18f, 1.0f};
-// The ring's band, in ball radii; its inner edge hides behind the ball.
+// A white band with a dark rim: one of the two stands out on every ball colour, on the
+// white road and on the sea. The label is as dark as the rim: it floats over the road.
+constexpr platform::Color kRingColor{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr platform::Color kLabelColor{0.10f, 0.13f, 0.30f, 1.0f};
-constexpr float kRingInner = 0.92f, kRingOuter = 1.16f;
+// The ring's bands, in ball radii; the inner edge hides behind the ball.
+constexpr float kRingInner = 0.92f, kRingMiddle = 1.1f, kRingOuter = 1.2f;
+
+GameObject* AddRing(platform::Scene& scene, GameObject* parent, const char* name, float inner,
+                    float outer, platform::Color color) {
+    GameObject* ring = scene.CreateObject(name, parent);
+    ring->AddComponent<platform::MeshFilter>()->SetMesh(
+        PlayerHighlight::RingMesh(inner, outer, 48));
+    auto material = std::make_shared<platform::Material>(name, "Unlit");
+    material->SetColor(color);
+    auto* renderer = ring->AddComponent<platform::MeshRenderer>();
+    renderer->SetMaterial(material);
+    renderer->castShadows = false;
+    renderer->receiveShadows = false;
+    return ring;
+}
 }  // namespace
 
 std::shared_ptr<platform::MeshData> PlayerHighlight::RingMesh(float inner, float outer,
@@ -65,16 +80,11 @@ void PlayerHighlight::Create(GameObject* parent) {
     GameObject* label = scene->CreateObject("Label", root);
     _text = label->AddComponent<platform::TextMesh>();
     _text->fontSize = 96;
-    // Dark, unlike the white numbers on the balls: it floats over the white road.
     _text->color = kLabelColor;
+    // One object for both bands, so they move as one.
     GameObject* ring = scene->CreateObject("Ring", root);
-    ring->AddComponent<platform::MeshFilter>()->SetMesh(RingMesh(kRingInner, kRingOuter, 48));
-    auto material = std::make_shared<platform::Material>("PlayerRing", "Unlit");
-    material->SetColor(kRingColor);
-    auto* renderer = ring->AddComponent<platform::MeshRenderer>();
-    renderer->SetMaterial(material);
-    renderer->castShadows = false;
-    renderer->receiveShadows = false;
+    AddRing(*scene, ring, "RingBand", kRingInner, kRingMiddle, kRingColor);
+    AddRing(*scene, ring, "RingRim", kRingMiddle, kRingOuter, kLabelColor);
     _root = platform::ObjectHandle(root);
     _label = platform::ObjectHandle(label);
     _ring = platform::ObjectHandle(ring);
