@@ -283,8 +283,9 @@ void GameApp::Frame(float dt) {
     _loop->RunFrame(dt);
     float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (_frame > 1) _frameMs.Add(ms);
-    if (_options.endless && !_endlessEntered) EnterEndless();
+    // What the frame drew, before the command line's switch to the endless mode moves things.
     CheckPlayerLabel();
+    if (_options.endless && !_endlessEntered) EnterEndless();
 }
 
 void GameApp::CheckPlayerLabel() {
@@ -296,8 +297,9 @@ void GameApp::CheckPlayerLabel() {
         g = found->gameObject();
     }
     Main* main = g->GetComponent<Main>();
-    const platform::Camera* camera = platform::Camera::main();
-    platform::GameObject* label = main ? main->playerHighlight().label() : nullptr;
+    if (!main) return;
+    const platform::Camera* camera = main->cameraRig()._mainCamera;
+    platform::GameObject* label = main->playerHighlight().label();
     if (!camera || !label || !label->activeInHierarchy()) return;
     const float error = PlayerHighlight::FacingErrorDegrees(*label, *camera);
     ++_labelFrames;

@@ -116,7 +116,8 @@ void Main::Update() {
 
 void Main::LateUpdate() {
     PlayerObj* player = _started && levelObject() && _levelManager ? Player() : nullptr;
-    _highlight.Follow(gameObject(), player, platform::Camera::main());
+    // The rig's camera is the one that follows the ball; looking it up costs a scene walk.
+    _highlight.Follow(gameObject(), player, _rig._mainCamera);
 }
 
 void Main::FixedUpdate() {
