@@ -27,6 +27,7 @@
 #include "game/GameRegistry.h"
 #include "game/Main.h"
 #include "game/LevelTable.h"
+#include "platform/render/Camera.h"
 #include "game/PlayerObj.h"
 #include "game/PowerGaugeExpTableSO.h"
 #include "game/RemoteConfig.h"
@@ -392,6 +393,8 @@ void GameApp::Frame(float dt) {
     _loop->RunFrame(dt);
     float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (_frame > 1) _frameMs.Add(ms);
+    // What the frame drew, before the command line's switch to the endless mode moves things.
+    CheckPlayerLabel();
     if (_options.endless && !_endlessEntered) EnterEndless();
     // In a window the message stays up; a tap on it (down and up) or Esc quits. A page
     // is left by the browser's own means.
@@ -403,6 +406,17 @@ void GameApp::Frame(float dt) {
         _pressedOnMessage = down;
     }
 #endif
+}
+
+void GameApp::CheckPlayerLabel() {
+    Main* main = SceneMain();
+    if (!main) return;
+    const platform::Camera* camera = main->cameraRig()._mainCamera;
+    platform::GameObject* label = main->playerHighlight().label();
+    if (!camera || !label || !label->activeInHierarchy()) return;
+    const float error = PlayerHighlight::FacingErrorDegrees(*label, *camera);
+    ++_labelFrames;
+    _labelWorstDeg = std::max(_labelWorstDeg, error);
 }
 
 void GameApp::EnterEndless() {
@@ -461,6 +475,8 @@ int GameApp::Run() {
     _summary["ratio"] = wall > 0 ? simulated / wall : 0.0;
     _summary["stateHash"] = StateHash();
     if (!_start.is_null()) _summary["start"] = _start;
+    // How squarely the player's number faced the camera, over the frames it was shown.
+    _summary["playerLabel"] = {{"frames", _labelFrames}, {"worstFacingDeg", _labelWorstDeg}};
     if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
         platform::Vec3 pos = p->Position();
         _summary["player"] = {{"position", {pos.x, pos.y, pos.z}},

@@ -72,6 +72,8 @@ private:
     std::string Unplayable() const;
     // Writes the progress of a player who cleared the levels before `level` (1-based).
     bool StartAtLevel(int level, std::string& error);
+    // Measures how the player's upright number faced the camera this frame.
+    void CheckPlayerLabel();
     // A hash of the saved progress and the player's position, for replay checks.
     std::string StateHash() const;
 
@@ -94,6 +96,8 @@ private:
     ScreenNotice _reloadNotice{"ReloadNotice", ScreenNotice::Place::Bottom};
     mutable platform::ObjectHandle _main;
     [[maybe_unused]] bool _pressedOnMessage = false;  // not read in a page
+    int _labelFrames = 0;
+    float _labelWorstDeg = 0;
     nlohmann::json _summary;
     nlohmann::json _start;  // where --start-level put the run
 };

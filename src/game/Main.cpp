@@ -125,6 +125,12 @@ void Main::Update() {
     ManualUpdate(platform::Time::deltaTime());
 }
 
+void Main::LateUpdate() {
+    PlayerObj* player = _started && levelObject() && _levelManager ? Player() : nullptr;
+    // The rig's camera is the one that follows the ball; looking it up costs a scene walk.
+    _highlight.Follow(gameObject(), player, _rig._mainCamera);
+}
+
 void Main::FixedUpdate() {
     if (!_started) Start();
     ManualFixedUpdate(platform::Time::fixedDeltaTime());

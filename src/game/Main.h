@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/GameCameraRig.h"
+#include "game/PlayerHighlight.h"
 #include "game/LevelTable.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -87,6 +88,7 @@ public:
 
     // Camera, sea tiles and their tuning (listed under Main's field names).
     GameCameraRig& cameraRig() { return _rig; }
+    const PlayerHighlight& playerHighlight() const { return _highlight; }
 
     InputHandlerRect* input() const { return _input; }
     int level() const { return _level; }
@@ -114,6 +116,8 @@ public:
     int UpdateOrder() const override { return 200; }
     void Update() override;
     void FixedUpdate() override;
+    // After the camera and the tweens have moved: places the player's highlight.
+    void LateUpdate() override;
     void OnDestroy() override;
 
     // Scene start; the first frame runs it when nobody did.
@@ -176,6 +180,7 @@ private:
     int _level = 0;
     std::optional<LevelTable> _levelTable;
     LevelManager* _levelManager = nullptr;
+    PlayerHighlight _highlight;
     platform::ObjectHandle _levelObject;
     platform::SequenceHandle _sequence;
     platform::SequenceHandle _introSequence;

@@ -103,6 +103,14 @@ TEST(AppRun, AutoplayClearsTheFirstLevelAndReportsIt) {
     ASSERT_EQ(r.code, 0) << Slurp(dir.path() / "err.txt");
     ASSERT_TRUE(r.summary.is_object()) << r.out;
     EXPECT_TRUE(HasLevel(r.summary["levelsCleared"], 0)) << r.summary.dump(2);
+    // The player's upright number was shown through the level and faced the camera squarely
+    // in every frame, however the ball rolled.
+    const nlohmann::json& label = r.summary["playerLabel"];
+    EXPECT_GT(label["frames"].get<int>(), r.summary["frames"].get<int>() * 9 / 10) << label;
+    EXPECT_LT(label["worstFacingDeg"].get<double>(), 30.0) << label;
+    // Square, not roughly: on level 1's gentle road a label that never turned with the
+    // camera stays within about 26 degrees.
+    EXPECT_LT(label["worstFacingDeg"].get<double>(), 1.0) << label;
     // The analytics log has the clear of level index 0, after the level's start.
     std::string events = Slurp(dir.path() / "analytics" / "events.jsonl");
     size_t start = events.find("\"name\":\"level_start\"");

@@ -529,10 +529,16 @@ Json Goal() {
     // lift it, and keep in a ball that hops when a guide turns it.
     const float wallTop = 4, wallBottom = -0.5f;
     const float wallY = (wallTop + wallBottom) * 0.5f, wallHeight = wallTop - wallBottom;
-    for (float sx : {-1.0f, 1.0f})
-        sides.push_back(slippery(SolidCube(sx < 0 ? "SideLeft" : "SideRight",
-                                           {sx * (w + 0.3f), wallY, length * 0.5f - u * 0.5f},
-                                           {0.6f, wallHeight, length}, "Materials/Road/Side")));
+    // They cast no shadow: from the side, a wall's shadow would split every slot lengthwise
+    // with an edge as coarse as a shadow texel seen from up close.
+    for (float sx : {-1.0f, 1.0f}) {
+        Json side = slippery(SolidCube(sx < 0 ? "SideLeft" : "SideRight",
+                                       {sx * (w + 0.3f), wallY, length * 0.5f - u * 0.5f},
+                                       {0.6f, wallHeight, length}, "Materials/Road/Side"));
+        for (Json& c : side["components"])
+            if (c["type"] == "MeshRenderer") c["castShadows"] = false;
+        sides.push_back(side);
+    }
     // The road is far wider than the stage and the pull toward the middle is gentle: guides
     // from the goal line lead a ball that crosses it off the middle into the stage, instead of
     // letting it hit the end of a side wall or roll off beside the stage.

@@ -248,40 +248,75 @@ Buffer LevelComplete() {
     return b;
 }
 
-// Music loop: 8 bars of C - Am - F - G at 112 bpm. Every note ends inside the loop, so it
-// wraps without a seam.
+// A sustained pad voice: a sine, faded in and out with raised-cosine
+// ramps of `fade` seconds. Its phase is zero at sample `zero`, so a voice that crosses the
+// loop point can be lined up with it.
+void AddPad(Buffer& b, double start, double length, double f0, double amp, double fade,
+            double zero, double phase0) {
+    long s0 = long(std::lround(start * kRate));
+    long n = long(std::lround(length * kRate)), nf = long(fade * kRate);
+    for (long i = 0; i < n; ++i) {
+        long p = s0 + i;
+        if (p < 0 || p >= long(b.size())) continue;
+        double env = 1.0;
+        if (i < nf) env = 0.5 - 0.5 * std::cos(3.141592653589793 * double(i) / double(nf));
+        if (n - i < nf) env = 0.5 - 0.5 * std::cos(3.141592653589793 * double(n - i) / double(nf));
+        double ph = kTwoPi * f0 * (double(p) - zero) / kRate + phase0;
+        b[size_t(p)] += float(amp * env * std::sin(ph));
+    }
+}
+
+// Music loop: 8 bars of C - Am - F - G at 112 bpm over a sustained pad. It is rendered
+// circularly (whatever rings past the end is folded onto the start), so it is exactly
+// periodic. The loop point sits in a breath at the end of the last bar where only the pad
+// sounds, its voices lined up to cross zero there: the clip starts from silence, and the
+// seam matches in level and waveform.
 Buffer MusicLoop() {
     const double beat = 60.0 / 112.0;
     const int bars = 8;
-    Buffer b(size_t(bars * 4 * beat * kRate), 0.0f);
+    const size_t loop = size_t(bars * 4 * beat * kRate);
+    // The first downbeat comes a quarter beat in; the loop point is a quarter beat before the
+    // end of the music.
+    const double lead = beat * 0.25;
+    Buffer b(loop + size_t(2 * kRate), 0.0f);
     const double roots[] = {48, 45, 41, 43, 48, 45, 41, 43};
     const int chord[4][3] = {{0, 4, 7}, {0, 3, 7}, {0, 4, 7}, {0, 4, 7}};
+    const double padFade = 0.1;
     Noise rng(5);
     for (int bar = 0; bar < bars; ++bar) {
-        double t0 = bar * 4 * beat;
-        double root = roots[bar];
+        const double t0 = lead + bar * 4 * beat;
+        const double root = roots[bar];
         const int* c = chord[bar % 4];
-        // Bass on every beat, an off-beat pluck an octave up.
+        const bool last = bar == bars - 1;
+        // Bass on every beat, an off-beat pluck an octave up; the last half beat rests.
         for (int q = 0; q < 4; ++q) {
+            const bool breath = last && q == 3;
             AddTone(b, t0 + q * beat, NoteHz(root - 12), 0.35, 0.004, 0.22, 1.0, 0.01, 0.3,
-                    beat * 0.95);
-            AddTone(b, t0 + (q + 0.5) * beat, NoteHz(root), 0.12, 0.003, 0.1, 1.0, 0.01, 0.2,
-                    beat * 0.45);
+                    beat * (breath ? 0.45 : 0.95));
+            if (!breath)
+                AddTone(b, t0 + (q + 0.5) * beat, NoteHz(root), 0.12, 0.003, 0.1, 1.0, 0.01, 0.2,
+                        beat * 0.45);
         }
-        // Soft chord, released before the bar ends.
+        // The pad holds the chord for the whole bar, under the plucks, and cross-fades into
+        // the next one. At the loop point the last bar's voices all cross zero, two rising and
+        // the highest falling: the clip starts from silence, the pad is mirrored about the
+        // seam (so its level matches on both sides) and it rises slowly out of it.
         for (int k = 0; k < 3; ++k)
-            AddTone(b, t0, NoteHz(root + 12 + c[k]), 0.07, 0.08, 1.1, 1.0, 0.01, 0.0,
-                    4 * beat * 0.97);
+            AddPad(b, t0 - padFade * 0.5, 4 * beat + padFade, NoteHz(root + c[k]), 0.05,
+                   padFade, double(loop), last && k == 2 ? 3.141592653589793 : 0.0);
         // Arpeggio of eighths with a little variation from bar to bar.
         for (int e = 0; e < 8; ++e) {
             int k = (e + bar) % 3;
             double note = root + 24 + c[k] + (e == 7 ? 12 : 0);
             if (rng.Range(0.0, 1.0) < 0.2) continue;
+            if (last && e == 7) continue;
             AddTone(b, t0 + e * beat * 0.5, NoteHz(note), 0.1, 0.002, 0.09, 1.0, 0.01, 0.1,
                     beat * 0.48);
         }
     }
-    Finish(b, -4.0, 0.002, 0.005);
+    for (size_t i = loop; i < b.size(); ++i) b[i % loop] += b[i];
+    b.resize(loop);
+    Finish(b, -4.0, 0.0, 0.0);
     return b;
 }
 

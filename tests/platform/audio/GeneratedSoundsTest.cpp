@@ -109,6 +109,19 @@ TEST(GeneratedSounds, TheMusicLoopsWithoutASeam) {
     const auto& s = c->samples();
     // The jump from the last sample to the first is no bigger than a normal step.
     EXPECT_LT(std::fabs(s.back() - s.front()), 0.01f);
+    // The level does not jump either: the 50 ms either side of the seam match within 1 dB,
+    // and neither is a silent gap.
+    const size_t w = size_t(c->sampleRate()) / 20;
+    ASSERT_GT(s.size(), 2 * w);
+    auto rms = [&](size_t from) {
+        double sum = 0.0;
+        for (size_t i = from; i < from + w; ++i) sum += double(s[i]) * s[i];
+        return std::sqrt(sum / double(w));
+    };
+    const double head = rms(0), tail = rms(s.size() - w);
+    ASSERT_GT(tail, 1e-3);
+    EXPECT_LT(std::fabs(20.0 * std::log10(head / tail)), 1.0) << head << " vs " << tail;
+    EXPECT_GT(20.0 * std::log10(tail / audiotest::Peak(s)), -40.0);
 }
 
 }  // namespace
