@@ -1,8 +1,13 @@
 // Whole-game figures, each measured by running the real program:
 //   - headless level 1 with the autoplayer on one core: simulated seconds per wall second
 //     (goal at least 100), the median of three runs;
-//   - a window under Xvfb (Mesa's software renderer) at 540 x 960, 600 frames of play
-//     without a frame limit: median and 99th-percentile frame time (goals 8 and 16 ms);
+//   - a window under Xvfb (Mesa's software renderer), 600 frames of autoplay without a frame
+//     limit on levels 1, 11 and 30 and in the endless mode, at 540 x 960 and 1280 x 720, one
+//     line per driver thread count: median and 99th-percentile frame time and CPU time of all
+//     threads per frame. Goals at 540 x 960: one thread median 16.7 and p99 25 ms, four
+//     threads median 8 and p99 12 ms, the game's default CPU 12 ms a frame; 1280 x 720 may
+//     take 1.6 times as much. Levels 11 and 30 are played from a copy of the asset folder
+//     whose level table holds that level alone;
 //   - start-up to the first rendered frame (goal under 400 ms) and peak resident memory
 //     during a level (goal under 150 MB).
 // Build the release tree first: figures from a debug build mean little.
@@ -70,6 +75,31 @@ int IdlestCore() {
     return best;
 }
 
+// An asset folder that links to every entry of the game's but holds a level table of `level`
+// alone, so the game starts there; empty when it cannot be made.
+std::string OneLevelAssets(const std::string& level) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path src = TUMBLIX_SOURCE_ASSETS, dir = TempDir();
+    for (const auto& e : fs::directory_iterator(src, ec))
+        if (e.path().filename() != "LevelTables") fs::create_directory_symlink(e.path(), dir / e.path().filename(), ec);
+    fs::create_directories(dir / "LevelTables", ec);
+    for (const auto& e : fs::directory_iterator(src / "LevelTables", ec))
+        fs::copy_file(e.path(), dir / "LevelTables" / e.path().filename(), ec);
+    std::ofstream(dir / "LevelTables" / "210623.json") << nlohmann::json{{"levels", {level}}}.dump();
+    return ec ? std::string() : dir.string();
+}
+
+struct WindowCase {
+    const char* name;
+    std::string args, env;
+};
+
+struct Goal {
+    const char* threads;  // LP_NUM_THREADS, or empty for the game's default
+    double median, p99, cpu;  // 0: no goal
+};
+
 }  // namespace
 
 int main() {
@@ -112,20 +142,72 @@ int main() {
         std::printf("window run skipped: xvfb-run is not installed\n");
         return 0;
     }
-    std::string d2 = TempDir();
-    auto win = RunJson("xvfb-run -a -s '-screen 0 1280x1024x24' '" + bin +
-                       "' --autoplay --uncapped --frames 601 --data-dir " + d2);
-    std::error_code ignored;
-    std::filesystem::remove_all(d2, ignored);
-    if (!win.is_object() || !win.contains("frameMs")) {
-        std::printf("window run failed\n");
-        return 1;
+    std::vector<WindowCase> cases = {{"level 1", "", ""}};
+    std::vector<std::string> cleanup;
+    for (const char* level : {"Level11", "Level30"}) {
+        std::string dir = OneLevelAssets(level);
+        if (dir.empty()) {
+            std::printf("%s skipped: cannot make its asset folder\n", level);
+            continue;
+        }
+        cleanup.push_back(dir);
+        cases.push_back({level == std::string("Level11") ? "level 11" : "level 30", "",
+                         "TUMBLIX_ASSETS='" + dir + "' "});
     }
-    double median = win["frameMs"]["median"], p99 = win["frameMs"]["p99"];
-    std::printf(
-        "window 540x960 under Xvfb, 600 frames: median %.2f ms (goal <= 8): %s, p99 %.2f ms (goal "
-        "<= 16): %s\n",
-        median, Verdict(median <= 8), p99, Verdict(p99 <= 16));
+    cases.push_back({"endless", " --endless", ""});
+    const Goal goals[] = {{"1", 16.7, 25, 0}, {"4", 8, 12, 0}, {"", 0, 0, 12}};
+    nlohmann::json win;
+    bool allMet = true;
+    for (const char* size : {"540x960", "1280x720"}) {
+        double allowance = std::string(size) == "540x960" ? 1.0 : 1.6;
+        for (const WindowCase& c : cases)
+            for (const Goal& g : goals) {
+                std::string d2 = TempDir();
+                std::string threads =
+                    *g.threads ? std::string("LP_NUM_THREADS=") + g.threads + " " : "";
+                auto run = RunJson(c.env + threads + "xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+                                   bin + "' --autoplay --uncapped --frames 601 --size " + size +
+                                   c.args + " --data-dir " + d2);
+                std::error_code ignored;
+                std::filesystem::remove_all(d2, ignored);
+                if (!run.is_object() || !run.contains("frameMs")) {
+                    std::printf("window %s %s failed\n", size, c.name);
+                    allMet = false;
+                    continue;
+                }
+                if (!win.is_object() && !*g.threads) win = run;  // level 1, the game's default
+                double median = run["frameMs"]["median"], p99 = run["frameMs"]["p99"];
+                double cpu = run.value("cpuMsPerFrame", 0.0);
+                std::string verdict;
+                bool met = true;
+                char buf[160];
+                if (g.median > 0) {
+                    bool ok = median <= g.median * allowance && p99 <= g.p99 * allowance;
+                    std::snprintf(buf, sizeof buf, " (goal median <= %.1f, p99 <= %.1f): %s",
+                                  g.median * allowance, g.p99 * allowance, Verdict(ok));
+                    met = ok;
+                } else {
+                    bool ok = cpu <= g.cpu * allowance;
+                    std::snprintf(buf, sizeof buf, " (goal cpu <= %.1f): %s", g.cpu * allowance,
+                                  Verdict(ok));
+                    met = ok;
+                }
+                verdict = buf;
+                allMet = allMet && met;
+                std::printf(
+                    "window %-8s %-8s LP_NUM_THREADS=%-9s: median %6.2f ms  p99 %6.2f ms  cpu "
+                    "%6.2f ms/frame%s\n",
+                    size, c.name, *g.threads ? g.threads : "(game's)", median, p99, cpu,
+                    verdict.c_str());
+                std::fflush(stdout);
+            }
+    }
+    for (const std::string& dir : cleanup) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::printf("frame goals: %s\n", allMet ? "all met" : "not all met");
+    if (!win.is_object()) return 1;
     double startup = win.value("startupMs", 0.0), rss = win.value("peakRssMb", 0.0);
     std::printf("start-up to first frame: %.0f ms (goal < 400): %s\n", startup,
                 Verdict(startup < 400));

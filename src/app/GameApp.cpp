@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "app/AutoPlayer.h"
 #include "app/DevReload.h"
@@ -71,6 +74,27 @@ uint64_t Fnv1a(const std::string& text, uint64_t h = 1469598103934665603ull) {
     return h;
 }
 
+// Mesa's software rasteriser starts a thread per core unless told otherwise. Past four the
+// frame at 540 x 960 gets hardly faster while the threads' hand-overs cost CPU the battery
+// pays for; a count given in the environment wins. Other drivers do not read it.
+void DefaultSoftwareGlThreads() {
+#ifndef __EMSCRIPTEN__
+    constexpr unsigned kThreads = 4;
+    if (std::getenv("LP_NUM_THREADS")) return;
+    unsigned cores = std::thread::hardware_concurrency();
+    unsigned n = cores == 0 ? kThreads : std::min(cores, kThreads);
+    setenv("LP_NUM_THREADS", std::to_string(n).c_str(), 0);
+#endif
+}
+
+// CPU time of every thread of the process (the GL driver's included), in milliseconds.
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 }  // namespace
 
 GameApp::GameApp(AppOptions options) : _options(std::move(options)) {}
@@ -115,6 +139,7 @@ bool GameApp::StartUp(std::string& error) {
 
     if (!_options.headless) {
         std::string why;
+        DefaultSoftwareGlThreads();
         _window = platform::Window::Create(_options.width, _options.height, "Tumblix", false, &why);
         if (!_window) {
             error = "cannot open a window: " + why + "\nrun with --headless to play without one";
@@ -395,6 +420,7 @@ void GameApp::Frame(float dt) {
     if (_frame > 1) _frameMs.Add(ms);
     // What the frame drew, before the command line's switch to the endless mode moves things.
     CheckPlayerLabel();
+    if (_frame == 1) _cpuMsAtFirstFrame = ProcessCpuMs();
     if (_options.endless && !_endlessEntered) EnterEndless();
     // In a window the message stays up; a tap on it (down and up) or Esc quits. A page
     // is left by the browser's own means.
@@ -485,6 +511,8 @@ int GameApp::Run() {
                               {"cleared", p->Cleared}};
     }
     _summary["startupMs"] = _startupMs;
+    if (_frame > 1)
+        _summary["cpuMsPerFrame"] = (ProcessCpuMs() - _cpuMsAtFirstFrame) / (_frame - 1);
     if (_frameMs.count() > 0)
         _summary["frameMs"] = {{"median", _frameMs.Percentile(0.5)},
                                {"p95", _frameMs.Percentile(0.95)},

@@ -89,6 +89,7 @@ private:
     int _frame = 0;
     platform::FrameTimeHistogram _frameMs;  // wall time of each frame after the first
     double _startupMs = 0;
+    double _cpuMsAtFirstFrame = 0;  // process CPU time when the first frame ended
     bool _screenshotTaken = false;
     bool _endlessEntered = false;
     ScreenNotice _pauseNotice{"PauseNotice", ScreenNotice::Place::Middle};
