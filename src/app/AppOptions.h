@@ -39,10 +39,11 @@ struct AppOptions {
     std::vector<std::string> runOptions;
 
     // A fresh install draws its test groups from a seed of its own: in the window, unless
-    // the run is to repeat (--seed, --replay, and --record, whose file keeps the run's seed
-    // but not a draw of its own).
+    // the run is to repeat (--seed, --replay, --record, whose file keeps the run's seed but
+    // not a draw of its own, and --screenshot, whose frame must show the same moment).
     bool DrawsOwnTestGroups() const {
-        return !headless && !seedGiven && replayFile.empty() && recordFile.empty();
+        return !headless && !seedGiven && replayFile.empty() && recordFile.empty() &&
+               screenshotFile.empty();
     }
 
     // Parses argv. Returns an exit code when the program should stop now (0 after --help

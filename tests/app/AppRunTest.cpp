@@ -351,6 +351,7 @@ TEST(AppOptions, OnlyAWindowRunWithoutSeedOrReplayDrawsItsOwnTestGroups) {
         {{"--seed", "1"}, false},
         {{"--replay", "run.jsonl"}, false},
         {{"--record", "run.jsonl"}, false},
+        {{"--screenshot", "shot.png", "--at-frame", "300"}, false},
         {{"--headless"}, false},
         {{"--headless", "--seed", "4"}, false},
     };
