@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScene.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
@@ -42,41 +43,11 @@ namespace {
 
 constexpr float kRoadLength = 600;
 
+using benchscene::Mat;
+using benchscene::ProcessCpuMs;
+
 // A gently curving trough of 30,000 triangles along +z.
-std::shared_ptr<MeshData> Road() {
-    auto m = std::make_shared<MeshData>();
-    const int along = 1000, across = 16;  // 1000 * 15 * 2 = 30,000 triangles
-    for (int j = 0; j < along; ++j) {
-        float z = kRoadLength * j / (along - 1);
-        for (int i = 0; i < across; ++i) {
-            float u = static_cast<float>(i) / (across - 1) * 2 - 1;
-            m->positions.push_back({u * 5 + std::sin(z * 0.01f) * 3, u * u * 1.5f, z});
-        }
-    }
-    for (int j = 0; j + 1 < along; ++j)
-        for (int i = 0; i + 1 < across; ++i) {
-            uint16_t a = static_cast<uint16_t>(j * across + i), b = a + 1,
-                     c = static_cast<uint16_t>(a + across), d = c + 1;
-            m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
-        }
-    m->RecalculateNormals();
-    return m;
-}
-
-std::shared_ptr<Material> Mat(Color c, const char* shader = "Lit") {
-    auto m = std::make_shared<Material>("m", shader);
-    m->SetColor("_Color", c);
-    return m;
-}
-
-// CPU time of all threads, the driver's rasteriser threads included: steadier than wall time
-// when other work shares the machine. "submit" is the time until the frame is handed over,
-// before waiting for the rasteriser.
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+std::shared_ptr<MeshData> Road() { return benchscene::Trough(kRoadLength, 1000); }
 
 struct Result {
     double median, p95, cpu, submit;

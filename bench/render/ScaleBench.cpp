@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScene.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
@@ -40,41 +41,13 @@ namespace {
 
 int gFrames = 60;
 
-// The road's centre line: gentle curves, as a level's.
-float RoadX(float z) { return std::sin(z * 0.01f) * 3; }
+using benchscene::Mat;
+using benchscene::ProcessCpuMs;
+using benchscene::RoadX;
 
-// A trough along +z with 20 rows of 15 quads per 12 units: 50 triangles per unit of length.
+// 20 rows of 15 quads per 12 units: 50 triangles per unit of length.
 std::shared_ptr<MeshData> Road(float length) {
-    auto m = std::make_shared<MeshData>();
-    const int across = 16;
-    const int along = static_cast<int>(length / 12 * 20) + 1;
-    for (int j = 0; j < along; ++j) {
-        float z = length * j / (along - 1);
-        for (int i = 0; i < across; ++i) {
-            float u = static_cast<float>(i) / (across - 1) * 2 - 1;
-            m->positions.push_back({u * 5 + RoadX(z), u * u * 1.5f, z});
-        }
-    }
-    for (int j = 0; j + 1 < along; ++j)
-        for (int i = 0; i + 1 < across; ++i) {
-            auto a = static_cast<uint16_t>(j * across + i), b = static_cast<uint16_t>(a + 1),
-                 c = static_cast<uint16_t>(a + across), d = static_cast<uint16_t>(c + 1);
-            m->indices.insert(m->indices.end(), {a, c, b, b, c, d});
-        }
-    m->RecalculateNormals();
-    return m;
-}
-
-std::shared_ptr<Material> Mat(Color c) {
-    auto m = std::make_shared<Material>("m", "Lit");
-    m->SetColor("_Color", c);
-    return m;
-}
-
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return benchscene::Trough(length, static_cast<int>(length / 12 * 20) + 1);
 }
 
 struct Figures {
