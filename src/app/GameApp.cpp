@@ -420,6 +420,10 @@ void GameApp::Frame(float dt) {
     if (_frame > 1) _frameMs.Add(ms);
     // What the frame drew, before the command line's switch to the endless mode moves things.
     CheckPlayerLabel();
+    if (Main* main = SceneMain(); main && Main::infinityMode)
+        _deathWatch.Frame(main->Player(), main->cameraRig()._mainCamera, dt);
+    else
+        _deathWatch.Reset();
     if (_frame == 1) _cpuMsAtFirstFrame = ProcessCpuMs();
     if (_options.endless && !_endlessEntered) EnterEndless();
     // In a window the message stays up; a tap on it (down and up) or Esc quits. A page
@@ -503,6 +507,8 @@ int GameApp::Run() {
     if (!_start.is_null()) _summary["start"] = _start;
     // How squarely the player's number faced the camera, over the frames it was shown.
     _summary["playerLabel"] = {{"frames", _labelFrames}, {"worstFacingDeg", _labelWorstDeg}};
+    // What ended each endless run, and how long it was in view before.
+    if (!_deathWatch.deaths().empty()) _summary["endlessDeaths"] = _deathWatch.ToJson();
     if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
         platform::Vec3 pos = p->Position();
         _summary["player"] = {{"position", {pos.x, pos.y, pos.z}},

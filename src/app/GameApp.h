@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppOptions.h"
+#include "app/DeathWatch.h"
 #include "app/ScreenNotice.h"
 #include "platform/core/FrameTimeHistogram.h"
 #include "platform/core/GameObject.h"
@@ -97,6 +98,7 @@ private:
     ScreenNotice _reloadNotice{"ReloadNotice", ScreenNotice::Place::Bottom};
     mutable platform::ObjectHandle _main;
     [[maybe_unused]] bool _pressedOnMessage = false;  // not read in a page
+    DeathWatch _deathWatch;
     int _labelFrames = 0;
     float _labelWorstDeg = 0;
     nlohmann::json _summary;

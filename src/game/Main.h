@@ -88,6 +88,8 @@ public:
 
     // Camera, sea tiles and their tuning (listed under Main's field names).
     GameCameraRig& cameraRig() { return _rig; }
+    // The level's player ball, null between levels.
+    PlayerObj* Player() const;
     const PlayerHighlight& playerHighlight() const { return _highlight; }
 
     InputHandlerRect* input() const { return _input; }
@@ -162,7 +164,6 @@ private:
         RigHolder& operator=(const RigHolder&) = delete;
     };
 
-    PlayerObj* Player() const;
     // Scene start ran and the hub with its records exists.
     bool Ready() const;
     void UpdateCamera(PlayerObj& player, float deltaTime, bool newLevel);

@@ -365,6 +365,7 @@ void PlayerObj::OnDamage(platform::Collider* other) {
     if (logNumber == 1) {
         Dead = true;
         DeadTimer = kFloatMax;
+        if (other) deathCause = platform::ObjectHandle(other->gameObject());
         if (Main::infinityMode) gameObject()->SetActive(false);
         return;
     }
@@ -443,6 +444,7 @@ void PlayerObj::OnTriggerEnter(platform::Collider* other) {
             Cleared = true;
         } else {
             Die();
+            deathCause = platform::ObjectHandle(g);
             // The endless run ends at once.
             if (Main::infinityMode) DeadTimer = kFloatMax;
         }
@@ -497,6 +499,7 @@ void PlayerObj::OnWall(platform::Collider* volume) {
     } else {
         BallSoundCue::ForClip(SeNameHitWall, 0).Play();
         Die();
+        deathCause = platform::ObjectHandle(wall->gameObject());
     }
 }
 

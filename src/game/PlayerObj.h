@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Ball.h"
+#include "platform/core/GameObject.h"
 #include "platform/tween/TweenHandle.h"
 
 namespace platform {
@@ -46,6 +47,8 @@ public:
     bool BeyondGoalLine = false;
     float DeadTimer = platform::kMissing;
     int logNumber = 1;
+    // What ended the ball: the wall it could not break, the trap or the water it met.
+    platform::ObjectHandle deathCause;
 
     int Number() const override;
     float Radius() const override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 
@@ -55,6 +56,38 @@ TEST(Endless, NoRunEndsOnATrapInItsFirstSeconds) {
             EXPECT_GT(std::stoi((*it)[1].str()), 5000) << "seed " << seed << ", run " << runs + 1;
         EXPECT_GE(runs, 2) << "seed " << seed;
     }
+}
+
+// A person-like player (skill 0.6): most first runs last a minute, and every run ends on a
+// wall, trap or gap that was in view for at least half a second before.
+TEST(Endless, RunsOfAPersonLastAMinuteAndEndOnSomethingInView) {
+    int longFirstRuns = 0, deaths = 0;
+    std::string figures;
+    for (int seed = 1; seed <= 6; ++seed) {
+        const testsupport::GameRun run = testsupport::RunGame(
+            TUMBLIX_BIN, "--headless --autoplay --skill 0.6 --endless --seconds 200 --seed " +
+                             std::to_string(seed));
+        ASSERT_TRUE(run.ok()) << "seed " << seed;
+        const auto summary = nlohmann::json::parse(run.output, nullptr, false);
+        ASSERT_TRUE(summary.is_object()) << "seed " << seed;
+        // A first run still going at the time limit is a long one.
+        if (!summary.contains("endlessDeaths")) {
+            ++longFirstRuns;
+            continue;
+        }
+        const auto& ends = summary["endlessDeaths"];
+        for (const auto& d : ends) {
+            ++deaths;
+            EXPECT_FALSE(d["cause"].get<std::string>().empty()) << "seed " << seed << ": " << d;
+            EXPECT_GE(d["seenSeconds"].get<float>(), 0.5f) << "seed " << seed << ": " << d;
+        }
+        const float first = ends[0]["runSeconds"].get<float>();
+        figures += " " + std::to_string(seed) + ":" + std::to_string(static_cast<int>(first)) + "s";
+        if (first >= 60) ++longFirstRuns;
+    }
+    EXPECT_GE(longFirstRuns, 4) << "first runs:" << figures;
+    EXPECT_GE(deaths, 6);
+    std::printf("endless first runs at skill 0.6:%s\n", figures.c_str());
 }
 
 }  // namespace
