@@ -4,10 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/render/Material.h"
 #include "platform/render/Meshes.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/RegisterUiComponents.h"
 
 namespace benchscene {
 
@@ -47,5 +53,26 @@ inline double ProcessCpuMs() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
+// A 540 x 960 GL context with no display (unless SDL_VIDEODRIVER says otherwise), its
+// renderer and the UI components; false, with the reason printed, when GL is missing.
+struct OffscreenGl {
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<platform::Renderer> renderer;
+
+    bool Open() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        window = platform::Window::Create(540, 960, "bench", false, &error);
+        if (!window) {
+            std::printf("no GL window: %s\n", error.c_str());
+            return false;
+        }
+        renderer = platform::Renderer::Create(window.get());
+        if (!renderer) return false;
+        platform::RegisterUiComponents();
+        return true;
+    }
+};
 
 }  // namespace benchscene

@@ -95,16 +95,9 @@ Result Run(Renderer& r, Scene& scene, Camera& cam) {
 }  // namespace
 
 int main() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string error;
-    auto window = Window::Create(540, 960, "bench", false, &error);
-    if (!window) {
-        std::printf("no GL window: %s\n", error.c_str());
-        return 1;
-    }
-    auto renderer = Renderer::Create(window.get());
-    if (!renderer) return 1;
-    RegisterUiComponents();
+    benchscene::OffscreenGl gl;
+    if (!gl.Open()) return 1;
+    std::unique_ptr<Renderer>& renderer = gl.renderer;
     QualitySettings::SetActivePreset("Medium");  // 1024 shadow map
     if (const char* e = std::getenv("BENCH_PRESET")) {
         int s = 0, m = 0;

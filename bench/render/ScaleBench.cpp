@@ -215,17 +215,10 @@ bool Sweep(Renderer& r, const char* title, const char* unit, const std::vector<C
 }  // namespace
 
 int main() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (const char* e = std::getenv("BENCH_FRAMES")) gFrames = std::max(10, std::atoi(e));
-    std::string error;
-    auto window = Window::Create(540, 960, "bench", false, &error);
-    if (!window) {
-        std::printf("no GL window: %s\n", error.c_str());
-        return 1;
-    }
-    auto renderer = Renderer::Create(window.get());
-    if (!renderer) return 1;
-    RegisterUiComponents();
+    benchscene::OffscreenGl gl;
+    if (!gl.Open()) return 1;
+    std::unique_ptr<Renderer>& renderer = gl.renderer;
     // What the game picks for a 540 x 960 window.
     QualitySettings::SetPresets({{"Game", 2048, 1, 1.0f, 120.0f}}, 0);
     const char* threads = std::getenv("LP_NUM_THREADS");
