@@ -3,15 +3,19 @@
 // padded by the contact gap, the road's inner-edge data and seam adjustment, averaged
 // friction), which isolates the cost of the component layer, and one with stock shapes.
 // Prints mean and 95th percentile per step and the ratios of the means.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
-#include "platform/physics/PaddedShape.h"
+#include "PaddedShape.h"
 #include "platform/physics/PhysicsTestScene.h"
-#include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;
@@ -97,7 +101,7 @@ Stats Bare(bool sameSetup) {
         btVector3 inertia(0, 0, 0);
         if (mass > 0) shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
-        ci.m_startWorldTransform.setOrigin(ToBt(p));
+        ci.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
         ci.m_friction = 0.6f;
         auto* b = new btRigidBody(ci);
         objects.emplace_back(b);

@@ -7,49 +7,32 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
+#include "support/CameraFixture.h"
+#include "support/MathExpect.h"
 
 using namespace platform;
+using testsupport::CameraFixture;
 using vantu::CameraController;
 
 namespace {
 
 constexpr float kTol = 1e-4f;
 
-void ExpectNear(Vec3 actual, Vec3 expected, float tol = kTol) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
-// A camera object with a fixed lens, placed and aimed.
-struct CameraRig {
-    GameObject object{"Camera"};
-    Camera* camera;
-    explicit CameraRig(float fov = 90, float aspect = 1, Vec3 position = {},
-                       Quat rotation = Quat::Identity()) {
-        camera = object.AddComponent<Camera>();
-        camera->fieldOfView = fov;
-        camera->aspect = aspect;
-        object.transform().SetPositionAndRotation(position, rotation);
-    }
-    Transform& transform() { return object.transform(); }
-};
-
 TEST(CameraControllerTest, StartsAtTheCameraAndStaysThere) {
-    CameraRig rig(40, 0.5625f, {3, 4, -5}, Euler(10, 30, 0));
+    CameraFixture rig(40, 0.5625f, {3, 4, -5}, Euler(10, 30, 0));
     const Vec3 start = rig.transform().position();
     const Vec3 forward = rig.transform().forward();
     CameraController controller(rig.camera, &rig.transform());
-    ExpectNear(controller.PositionGoal(), start);
-    ExpectNear(controller.TargetGoal(), start + forward);
-    ExpectNear(controller.UpVectorGoal(), rig.transform().up());
+    EXPECT_VEC3_NEAR(controller.PositionGoal(), start, kTol);
+    EXPECT_VEC3_NEAR(controller.TargetGoal(), start + forward, kTol);
+    EXPECT_VEC3_NEAR(controller.UpVectorGoal(), rig.transform().up(), kTol);
     EXPECT_FLOAT_EQ(controller.FieldOfViewGoal(), 40);
     EXPECT_FLOAT_EQ(controller.Stiffness(), 1);
 
     for (float dt : {0.0f, 0.016f, 0.5f, 3.0f}) {
         controller.ManualUpdate(dt);
-        ExpectNear(rig.transform().position(), start);
-        ExpectNear(rig.transform().forward(), forward);
+        EXPECT_VEC3_NEAR(rig.transform().position(), start, kTol);
+        EXPECT_VEC3_NEAR(rig.transform().forward(), forward, kTol);
         EXPECT_NEAR(rig.camera->fieldOfView, 40, kTol);
     }
 }
@@ -60,19 +43,19 @@ TEST(CameraControllerTest, PositionReachesGoalAtUnitStepAndMirrorsBeyond) {
         Vec3 expected;
     };
     for (Case c : {Case{0.5f, {10, 0, 0}}, Case{1.0f, {20, 0, 0}}, Case{0.25f, {5, 0, 0}}}) {
-        CameraRig rig;
+        CameraFixture rig;
         CameraController controller(rig.camera, &rig.transform());
         controller.SetStiffness(2);
         controller.SetPositionGoal({10, 0, 0});
         controller.SetTargetGoal({10, 0, 1});
         controller.ManualUpdate(c.dt);
-        ExpectNear(controller.position, c.expected);
-        ExpectNear(rig.transform().position(), c.expected);
+        EXPECT_VEC3_NEAR(controller.position, c.expected, kTol);
+        EXPECT_VEC3_NEAR(rig.transform().position(), c.expected, kTol);
     }
 }
 
 TEST(CameraControllerTest, NinetyDegreeTurnFollowsTheArc) {
-    CameraRig rig;
+    CameraFixture rig;
     CameraController controller(rig.camera, &rig.transform());
     // Current view: 2 units along +z; goal: 6 units along +x, camera not moving.
     controller.target = {0, 0, 2};
@@ -81,18 +64,18 @@ TEST(CameraControllerTest, NinetyDegreeTurnFollowsTheArc) {
     controller.ManualUpdate(0.5f);
 
     const float h = std::sqrt(0.5f);
-    ExpectNear(controller.position, {0, 0, 0});
+    EXPECT_VEC3_NEAR(controller.position, {0, 0, 0}, kTol);
     // Halfway round the arc at the mean distance, not on the chord.
-    ExpectNear(controller.target, Vec3{h, 0, h} * 4.0f);
-    ExpectNear(rig.transform().forward(), {h, 0, h});
+    EXPECT_VEC3_NEAR(controller.target, Vec3{h, 0, h} * 4.0f, kTol);
+    EXPECT_VEC3_NEAR(rig.transform().forward(), {h, 0, h}, kTol);
 }
 
 TEST(CameraControllerTest, UpVectorEasesAndConvergeUsesWorldUp) {
-    CameraRig rig;
+    CameraFixture rig;
     CameraController controller(rig.camera, &rig.transform());
     controller.SetUpVectorGoal({1, 0, 0});
     controller.ManualUpdate(0.5f);
-    ExpectNear(controller.upVector, {0.5f, 0.5f, 0});
+    EXPECT_VEC3_NEAR(controller.upVector, {0.5f, 0.5f, 0}, kTol);
     // Rolled towards the eased up.
     EXPECT_GT(rig.transform().up().x, 0.5f);
 
@@ -100,16 +83,16 @@ TEST(CameraControllerTest, UpVectorEasesAndConvergeUsesWorldUp) {
     controller.SetTargetGoal({0, 0, 0});
     controller.SetFieldOfViewGoal(25);
     controller.Converge();
-    ExpectNear(controller.upVector, {1, 0, 0});
-    ExpectNear(rig.transform().position(), {0, 5, -10});
-    ExpectNear(rig.transform().forward(), Normalize(Vec3{0, -5, 10}));
+    EXPECT_VEC3_NEAR(controller.upVector, {1, 0, 0}, kTol);
+    EXPECT_VEC3_NEAR(rig.transform().position(), {0, 5, -10}, kTol);
+    EXPECT_VEC3_NEAR(rig.transform().forward(), Normalize(Vec3{0, -5, 10}), kTol);
     EXPECT_NEAR(rig.transform().right().y, 0, kTol);  // no roll: world up was used
     EXPECT_FLOAT_EQ(rig.camera->fieldOfView, 25);
 }
 
 TEST(CameraControllerTest, FieldOfViewEasesOnlyWhenProcessed) {
     for (bool process : {true, false}) {
-        CameraRig rig(25);
+        CameraFixture rig(25);
         CameraController controller(rig.camera, &rig.transform(), process);
         controller.SetStiffness(2);
         controller.SetFieldOfViewGoal(46.3f);
@@ -122,20 +105,20 @@ TEST(CameraControllerTest, FieldOfViewEasesOnlyWhenProcessed) {
 }
 
 TEST(CameraControllerTest, FitByMovePutsTwoPointsOnTheSideEdges) {
-    CameraRig rig;
+    CameraFixture rig;
     CameraController controller(rig.camera, &rig.transform());
     controller.FitByMove({0, 0, 1}, 0, 0, 0, 0, {{-1, 0, 10}, {1, 0, 10}});
-    ExpectNear(controller.PositionGoal(), {0, 0, 9});
-    ExpectNear(controller.TargetGoal(), {0, 0, 10});
+    EXPECT_VEC3_NEAR(controller.PositionGoal(), {0, 0, 9}, kTol);
+    EXPECT_VEC3_NEAR(controller.TargetGoal(), {0, 0, 10}, kTol);
 }
 
 TEST(CameraControllerTest, FitByMoveWithNoPointsStaysAtTheCamera) {
-    CameraRig rig(60, 1.5f, {7, 2, -3});
+    CameraFixture rig(60, 1.5f, {7, 2, -3});
     CameraController controller(rig.camera, &rig.transform());
     const Vec3 forward = Normalize(Vec3{1, -0.2f, 1});
     controller.FitByMove(forward, 0.1f, 0.2f, 0.1f, 0.1f, {});
-    ExpectNear(controller.PositionGoal(), {7, 2, -3});
-    ExpectNear(controller.TargetGoal(), Vec3{7, 2, -3} + forward);
+    EXPECT_VEC3_NEAR(controller.PositionGoal(), {7, 2, -3}, kTol);
+    EXPECT_VEC3_NEAR(controller.TargetGoal(), Vec3{7, 2, -3} + forward, kTol);
 }
 
 // Framed points must land inside the margins, with the tighter direction's extremes on them.
@@ -150,12 +133,12 @@ TEST(CameraControllerTest, FitByMoveFramesPointsWithinMarginsFromAnyCameraPositi
     for (Lens lens : {Lens{25, 0.5625f}, Lens{46.3f, 1.7778f}}) {
         Vec3 firstGoal;
         for (Vec3 start : {Vec3{0, 0, 0}, Vec3{-30, 12, 80}}) {
-            CameraRig rig(lens.fov, lens.aspect, start);
+            CameraFixture rig(lens.fov, lens.aspect, start);
             CameraController controller(rig.camera, &rig.transform());
             controller.FitByMove(forward, top, bottom, left, right, points);
             if (start == Vec3{}) firstGoal = controller.PositionGoal();
-            ExpectNear(controller.PositionGoal(), firstGoal, 1e-3f);
-            ExpectNear(controller.TargetGoal() - controller.PositionGoal(), forward);
+            EXPECT_VEC3_NEAR(controller.PositionGoal(), firstGoal, 1e-3f);
+            EXPECT_VEC3_NEAR(controller.TargetGoal() - controller.PositionGoal(), forward, kTol);
 
             controller.Converge();
             float minX = 1, maxX = 0, minY = 1, maxY = 0;
@@ -192,24 +175,24 @@ TEST(CameraControllerTest, FitByMoveSphereBacksOffAndShiftsForMargins) {
     for (Case c :
          {Case{0, 0, center + Vec3{0, 0, -1}, center},
           Case{0.25f, 0, center + Vec3{0, third, -4 * third}, center + Vec3{0, third, 0}}}) {
-        CameraRig rig(90, 1, {50, 50, 50});
+        CameraFixture rig(90, 1, {50, 50, 50});
         CameraController controller(rig.camera, &rig.transform());
         controller.FitByMoveSphere({0, 0, 1}, center, 1, c.top, c.bottom);
-        ExpectNear(controller.PositionGoal(), c.position);
-        ExpectNear(controller.TargetGoal(), c.target);
+        EXPECT_VEC3_NEAR(controller.PositionGoal(), c.position, kTol);
+        EXPECT_VEC3_NEAR(controller.TargetGoal(), c.target, kTol);
     }
 }
 
 TEST(CameraControllerTest, FitByMoveSphereUsesTheNarrowerOpening) {
     // A tall screen: the width, not the height, limits a sphere.
-    CameraRig rig(90, 0.5f);
+    CameraFixture rig(90, 0.5f);
     CameraController controller(rig.camera, &rig.transform());
     controller.FitByMoveSphere({0, 0, 1}, {0, 0, 10}, 1, 0, 0);
-    ExpectNear(controller.PositionGoal(), {0, 0, 8});
+    EXPECT_VEC3_NEAR(controller.PositionGoal(), {0, 0, 8}, kTol);
 }
 
 TEST(CameraControllerTest, MarginsWithoutRoomKeepTheLastGoals) {
-    CameraRig rig;
+    CameraFixture rig;
     CameraController controller(rig.camera, &rig.transform());
     controller.SetPositionGoal({1, 2, 3});
     controller.SetTargetGoal({1, 2, 4});
@@ -220,17 +203,17 @@ TEST(CameraControllerTest, MarginsWithoutRoomKeepTheLastGoals) {
     controller.FitByMoveSphere({0, 0, 1}, {0, 0, 10}, 1, 0.7f, 0.3f);
     EXPECT_EQ(Log::Count(LogType::Error), 1);  // once, not every frame
     Log::SetEcho(true);
-    ExpectNear(controller.PositionGoal(), {1, 2, 3});
-    ExpectNear(controller.TargetGoal(), {1, 2, 4});
+    EXPECT_VEC3_NEAR(controller.PositionGoal(), {1, 2, 3}, kTol);
+    EXPECT_VEC3_NEAR(controller.TargetGoal(), {1, 2, 4}, kTol);
 }
 
 TEST(CameraControllerTest, CollapsedViewTakesTheGoalDirection) {
-    CameraRig rig;
+    CameraFixture rig;
     CameraController controller(rig.camera, &rig.transform());
     controller.target = controller.position;
     controller.SetTargetGoal({4, 0, 0});
     controller.ManualUpdate(0.5f);
-    ExpectNear(controller.target, {2, 0, 0});
+    EXPECT_VEC3_NEAR(controller.target, {2, 0, 0}, kTol);
     EXPECT_TRUE(IsFinite(rig.transform().forward()));
 }
 

@@ -5,6 +5,7 @@
 
 #include "camera/CameraRigMath.h"
 #include "platform/core/GameObject.h"
+#include "support/MathExpect.h"
 
 using namespace platform;
 using vantu::CameraRigMath;
@@ -13,17 +14,11 @@ namespace {
 
 constexpr float kTol = 1e-4f;
 
-void ExpectNear(Vec3 actual, Vec3 expected, float tol = kTol) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
 void ExpectPoints(const std::vector<Vec3>& actual, const std::vector<Vec3>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        ExpectNear(actual[i], expected[i]);
+        EXPECT_VEC3_NEAR(actual[i], expected[i], kTol);
     }
 }
 
@@ -82,10 +77,10 @@ TEST(CameraRigMathTest, BendingWithFactorEasesTheCurvature) {
 
 TEST(CameraRigMathTest, TiltTipsTheRoadDirectionDown) {
     const float a = 15 * 0.017453292f;
-    ExpectNear(CameraRigMath::TiltedForward({0, 1, 0}, {0, 0, 1}, 15),
-               {0, -std::sin(a), std::cos(a)});
-    ExpectNear(CameraRigMath::TiltedForward({0, 1, 0}, {1, 0, 0}, 15),
-               {std::cos(a), -std::sin(a), 0});
+    EXPECT_VEC3_NEAR(CameraRigMath::TiltedForward({0, 1, 0}, {0, 0, 1}, 15),
+                     {0, -std::sin(a), std::cos(a)}, kTol);
+    EXPECT_VEC3_NEAR(CameraRigMath::TiltedForward({0, 1, 0}, {1, 0, 0}, 15),
+                     {std::cos(a), -std::sin(a), 0}, kTol);
 }
 
 TEST(CameraRigMathTest, PlayingFramesRoadBandLookAheadAndBallBox) {
@@ -95,7 +90,7 @@ TEST(CameraRigMathTest, PlayingFramesRoadBandLookAheadAndBallBox) {
     CameraRigMath::Framing fr = CameraRigMath::Frame(in, 1, 100);
     ExpectPoints(fr.points, {C - X * 5, C + X * 5, P + Z * 100, P - X, P + X, P - Y * 2, P + Y * 2,
                              P - Z * 2, P + Z * 2});
-    ExpectNear(fr.forward, CameraRigMath::TiltedForward(Y, Z, 15));
+    EXPECT_VEC3_NEAR(fr.forward, CameraRigMath::TiltedForward(Y, Z, 15), kTol);
 }
 
 TEST(CameraRigMathTest, DeadBallFramesRoadCentreAndAWideBox) {
@@ -118,7 +113,7 @@ TEST(CameraRigMathTest, BeyondGoalLineFramesAheadOfTheBall) {
     CameraRigMath::Framing fr = CameraRigMath::Frame(in, 3.5f, 100);
     ExpectPoints(fr.points, {P + Z * 30, P - X * 5, P + X * 5, P - X * 3.5f, P + X * 3.5f,
                              P - Y * 2, P + Y * 2, P - Z * 2, P + Z * 2});
-    ExpectNear(fr.forward, CameraRigMath::TiltedForward(Y, Z, 24.87f));
+    EXPECT_VEC3_NEAR(fr.forward, CameraRigMath::TiltedForward(Y, Z, 24.87f), kTol);
 }
 
 TEST(CameraRigMathTest, EachCaseSetsItsLens) {
@@ -154,13 +149,13 @@ TEST(CameraRigMathTest, SeaTilesLeapfrogAheadOfTheCamera) {
     EXPECT_EQ(mainSea, &b);
     EXPECT_EQ(subSea, &a);
     EXPECT_TRUE(b.activeSelf());
-    ExpectNear(b.transform().position(), {3, -2, 2900});
+    EXPECT_VEC3_NEAR(b.transform().position(), {3, -2, 2900}, kTol);
 
     // Nothing more until the camera passes the new main tile.
     EXPECT_FALSE(CameraRigMath::LeapfrogSea(3000, mainSea, subSea));
     EXPECT_TRUE(CameraRigMath::LeapfrogSea(3251, mainSea, subSea));
     EXPECT_EQ(mainSea, &a);
-    ExpectNear(a.transform().position(), {3, -2, 4900});
+    EXPECT_VEC3_NEAR(a.transform().position(), {3, -2, 4900}, kTol);
 }
 
 TEST(CameraRigMathTest, SeaLeapfrogNeedsBothTiles) {

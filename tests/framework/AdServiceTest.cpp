@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "LogLines.h"
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
 #include "framework/AdKeysManual.h"
@@ -13,6 +12,7 @@
 #include "platform/services/JsonLines.h"
 #include "platform/services/TrackingLog.h"
 #include "platform/ui/Button.h"
+#include "support/LogCapture.h"
 
 using platform::AdNetwork;
 using platform::ServiceSettings;
@@ -259,7 +259,7 @@ TEST_F(AdServiceTest, HiddenReportedAfterTheEmergencyButtonOnlyPlansTheReload) {
     button->onClick.Invoke();
     frames->Run(1);
     ASSERT_FALSE(run.running());
-    LogLines log;
+    testsupport::LogCapture log;
     AdNetwork::Get().CloseShowingAd();  // the ad's own end arrives late
     frames->Run(1);
     EXPECT_TRUE(log.Has(platform::LogType::Warning, "Interstitial hidden after the wait ended"));
@@ -331,7 +331,7 @@ TEST_F(AdServiceTest, ConsentDialogNeededOnlyWithoutConsentWhereItApplies) {
         AdNetwork::Reset();
         AdNetwork::Get().SetSdkKey("key");
         AdNetwork::Get().InitializeSdk();
-        LogLines log;
+        testsupport::LogCapture log;
         auto run = platform::Sequences::Start(service->CoStart(nullptr, analytics.get()));
         frames->RunFor(0.6f);
         ASSERT_FALSE(run.running());

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "LogLines.h"
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
 #include "framework/AdKeysManual.h"
@@ -11,6 +10,7 @@
 #include "platform/services/JsonLines.h"
 #include "platform/services/TrackingLog.h"
 #include "platform/ui/Image.h"
+#include "support/LogCapture.h"
 
 using platform::AdNetwork;
 using vantu::ScalabilityAdWrapper;
@@ -141,7 +141,7 @@ TEST_F(ScalabilityAdWrapperTest, EmptyBannerIdOrDisabledBannerMakesNoBanner) {
 TEST_F(ScalabilityAdWrapperTest, MissingKeysAreLoggedAndThoseSdksLeftAlone) {
     WrapperKeys::mediation = "";
     WrapperKeys::tracker = "";
-    LogLines log;
+    testsupport::LogCapture log;
     Start();
     frames->RunFor(1);
     EXPECT_TRUE(log.HasError("ScalabilityAdWrapper: no mediation SDK key"));
@@ -155,7 +155,7 @@ TEST_F(ScalabilityAdWrapperTest, MissingKeysAreLoggedAndThoseSdksLeftAlone) {
 TEST_F(ScalabilityAdWrapperTest, NoProductHolderFallsBackToTheEmptyBase) {
     vantu::AdKeys::ClearRegistry();
     vantu::AdKeys::Register<vantu::AdKeysManual>("AdKeysManual", true);
-    LogLines log;
+    testsupport::LogCapture log;
     Start();
     EXPECT_TRUE(log.HasError("AdKeys の派生クラスが見当たりません。"));
     ASSERT_NE(wrapper->adKeys(), nullptr);

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "LogLines.h"
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
 #include "framework/AdService.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RegisterUiComponents.h"
 #include "platform/ui/Toggle.h"
+#include "support/LogCapture.h"
 
 using platform::ServiceSettings;
 using platform::StoreReviewPrompt;
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ServiceScreensTest, ConsentDialogHoldsGameTimeUntilAcceptedThenRecordsConsent) {
     Start();
-    LogLines log;
+    testsupport::LogCapture log;
     Time::setTimeScale(0.5f);
     auto run = platform::Sequences::Start(service->CoShowGdprDialog());
     frames->Run(3);
@@ -161,7 +161,8 @@ TEST_F(ServiceScreensTest, TheDebugMenuKeyOpensTheMenuOnlyWhenOneIsNamed) {
         }
     } reset;
     // Key edges last until the next frame's input starts, as in the app's loop.
-    frames->loop.AddHook(platform::FrameLoop::Phase::AfterUpdate, [] { platform::Input::BeginFrame(); });
+    frames->loop.AddHook(platform::FrameLoop::Phase::AfterUpdate,
+                         [] { platform::Input::BeginFrame(); });
     platform::Input::InjectKey("F1", true);
     frames->Run(1);
     EXPECT_EQ(service->debugMenu(), nullptr);  // no key named: taps only
@@ -198,7 +199,7 @@ TEST_F(ServiceScreensTest, DebugMenuControls) {
     EXPECT_EQ(service->fpsView(), view);
     EXPECT_EQ(Count<vantu::FpsView>(), 1);
 
-    LogLines log;
+    testsupport::LogCapture log;
     menu->mediationDebuggerButton->onClick.Invoke();
     EXPECT_TRUE(log.HasInfo("Show MediationDebugger"));
     EXPECT_NE(platform::AdNetwork::Get().mediationDebugger(), nullptr);
@@ -259,7 +260,7 @@ TEST_F(ServiceScreensTest, ReviewFlowErrorsAreLoggedAndEndTheRequest) {
     for (const Case& c : cases) {
         ServiceSettings::Get().reviewRequestError = c.requestError;
         ServiceSettings::Get().reviewLaunchError = c.launchError;
-        LogLines log;
+        testsupport::LogCapture log;
         auto run = platform::Sequences::Start(vantu::StoreReview::CoRequestReview());
         frames->Run(3);
         if (c.error.empty()) {
@@ -272,8 +273,8 @@ TEST_F(ServiceScreensTest, ReviewFlowErrorsAreLoggedAndEndTheRequest) {
         EXPECT_FALSE(run.running()) << c.requestError << c.launchError;
         std::vector<std::string> infos;
         for (const auto& l : log.lines)
-            if (l.type == platform::LogType::Info && l.text.rfind("CoAndroidReview", 0) == 0)
-                infos.push_back(l.text);
+            if (l.type == platform::LogType::Info && l.message.rfind("CoAndroidReview", 0) == 0)
+                infos.push_back(l.message);
         EXPECT_EQ(infos, c.infos);
         if (c.error.empty())
             EXPECT_EQ(platform::Log::Count(platform::LogType::Error), 0);

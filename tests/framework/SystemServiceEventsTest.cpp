@@ -2,7 +2,6 @@
 // texts and fade.
 #include <gtest/gtest.h>
 
-#include "LogLines.h"
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
 #include "framework/NoConnectionWindow.h"
@@ -14,6 +13,7 @@
 #include "platform/services/JsonLines.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "support/LogCapture.h"
 
 using platform::ServiceSettings;
 using vantu::SystemService;
@@ -67,7 +67,7 @@ TEST_F(SystemServiceEventsTest, LevelTimesLeaveOutTheSuspensionAndGoToAnalytics)
     service->OnApplicationPause(true);
     service->OnApplicationPause(false);
     frames->Run(300);
-    LogLines log;
+    testsupport::LogCapture log;
     service->OnLevelEnd();
     EXPECT_TRUE(log.HasInfo("LevelEnd: t=10.000 avgFrameTime=16.67"));
     auto end = LastEvent();
@@ -90,7 +90,7 @@ TEST_F(SystemServiceEventsTest, LevelTimesLeaveOutTheSuspensionAndGoToAnalytics)
 
 TEST_F(SystemServiceEventsTest, CustomEventsWithAndWithoutTheArgument) {
     Start();
-    LogLines log;
+    testsupport::LogCapture log;
     service->SendAnalyticsEvent(std::string("tapped"));
     EXPECT_EQ(LastEvent()["name"], "tapped");
     EXPECT_TRUE(LastEvent()["parameters"].empty());
@@ -108,7 +108,7 @@ TEST_F(SystemServiceEventsTest, VibrationErrorsAreLoggedAndPassedOn) {
     ASSERT_FALSE(service->HasVibrator());  // no device with rumble here
     std::vector<std::string> errors;
     vantu::Vibrator::Instance().OnError = [&](const std::string& e) { errors.push_back(e); };
-    LogLines log;
+    testsupport::LogCapture log;
     service->VibrateStrong();
     EXPECT_EQ(errors, (std::vector<std::string>{"no vibrator"}));
     EXPECT_TRUE(log.Has(platform::LogType::Exception, ""));

@@ -2,13 +2,13 @@
 
 #include "CoreServicesFixture.h"
 #include "audio/SoundSynthesizer.h"
-#include "framework/LogLines.h"
 #include "framework/SystemService.h"
 #include "game/Ball.h"
 #include "game/RemoteConfig.h"
 #include "geometry/RoadFixture.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/TrackingLog.h"
+#include "support/LogCapture.h"
 
 using tumblix::CoreServices;
 
@@ -138,9 +138,9 @@ TEST_F(CoreServicesTest, VibrationChoiceIsSavedInBothRecords) {
 // (whose settings dump would read as the game's), and a drawn curvature factor reaches
 // the road frame query.
 TEST_F(CoreServicesTest, BallsAndTheRoadReadTheHubsSettings) {
-    LogLines logs;
+    testsupport::LogCapture logs;
     EXPECT_EQ(&tumblix::Ball::Config(), hub->RemoteConfig());
-    for (const auto& l : logs.lines) EXPECT_EQ(l.text.find("seVersion :"), std::string::npos);
+    for (const auto& l : logs.lines) EXPECT_EQ(l.message.find("seVersion :"), std::string::npos);
 
     roadtest::Road road(roadtest::Winding(20, 0));
     road.generator->Generate(true);
@@ -156,8 +156,8 @@ TEST_F(CoreServicesTest, BallsAndTheRoadReadTheHubsSettings) {
     };
     tumblix::SaveData& save = *hub->SaveData();
     const int slot = hub->RemoteConfig()->GetTestIndex("CameraCurvatureFactor");
-    for (const char* drawn : {"CameraCurvatureFactor_0", "CameraCurvatureFactor_-3",
-                              "CameraCurvatureFactor_2"}) {
+    for (const char* drawn :
+         {"CameraCurvatureFactor_0", "CameraCurvatureFactor_-3", "CameraCurvatureFactor_2"}) {
         save.SetTestGroupCount(tumblix::RemoteConfig::TestGroupCount);
         save.SetTestGroup(slot, std::string(drawn));
         hub->RemoteConfig()->LoadManually();

@@ -6,6 +6,8 @@
 #include "game/GameCameraRig.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
+#include "support/CameraFixture.h"
+#include "support/MathExpect.h"
 
 using namespace platform;
 using tumblix::GameCameraRig;
@@ -14,25 +16,16 @@ namespace {
 
 constexpr float kTol = 1e-3f;
 
-void ExpectNear(Vec3 actual, Vec3 expected, float tol = kTol) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
 // The scene side of the rig: a portrait camera, two sea tiles and distinct margins so a
 // swapped pair shows in the framing.
 struct RigScene {
-    GameObject cameraObject{"Main Camera"};
+    testsupport::CameraFixture eye{25, 9.0f / 16.0f, {0, 10, -30}, Quat::Identity(), "Main Camera"};
+    GameObject& cameraObject = eye.object;
+    Camera* camera = eye.camera;
     GameObject seaA{"Sea"}, seaB{"SubSea"};
-    Camera* camera;
     GameCameraRig rig;
 
     RigScene() {
-        camera = cameraObject.AddComponent<Camera>();
-        camera->fieldOfView = 25;
-        camera->aspect = 9.0f / 16.0f;
-        cameraObject.transform().SetPosition({0, 10, -30});
         seaA.transform().SetPosition({0, -5, 900});
         seaB.SetActive(false);
         rig._mainCamera = camera;
@@ -47,11 +40,9 @@ struct RigScene {
 
     // What FitByMove gives for these points and this lens.
     Vec3 ExpectedGoal(Vec3 forward, const std::vector<Vec3>& points) {
-        GameObject other("Reference");
-        Camera* ref = other.AddComponent<Camera>();
-        ref->fieldOfView = camera->fieldOfView;
-        ref->aspect = camera->aspect;
-        vantu::CameraController c(ref, &other.transform());
+        testsupport::CameraFixture ref(camera->fieldOfView, camera->aspect, {}, Quat::Identity(),
+                                       "Reference");
+        vantu::CameraController c(ref.camera, &ref.transform());
         c.FitByMove(forward, rig._cameraTopMargin, rig._cameraBottomMargin, rig._cameraLeftMargin,
                     rig._cameraRightMargin, points);
         return c.PositionGoal();
@@ -86,9 +77,9 @@ TEST(GameCameraRigTest, NewLevelPlacesTheCameraOnItsGoalAtTheNormalLens) {
                                                P + Vec3{0, 2, 0},
                                                P - Vec3{0, 0, 2},
                                                P + Vec3{0, 0, 2}});
-    ExpectNear(c.PositionGoal(), goal);
-    ExpectNear(s.cameraObject.transform().position(), goal);
-    ExpectNear(s.cameraObject.transform().forward(), forward);
+    EXPECT_VEC3_NEAR(c.PositionGoal(), goal, kTol);
+    EXPECT_VEC3_NEAR(s.cameraObject.transform().position(), goal, kTol);
+    EXPECT_VEC3_NEAR(s.cameraObject.transform().forward(), forward, kTol);
     EXPECT_FLOAT_EQ(s.camera->fieldOfView, 25);
     EXPECT_FLOAT_EQ(s.camera->nearClipPlane, 20);
     EXPECT_FLOAT_EQ(s.camera->farClipPlane, 650);
@@ -106,10 +97,11 @@ TEST(GameCameraRigTest, DeadBallSettlesOnTheRoadCentreTwiceAsFast) {
     vantu::CameraController& c = *s.rig.cameraController();
     const Vec3 P = in.viewPosition;
     const Vec3 forward = vantu::CameraRigMath::TiltedForward({0, 1, 0}, {0, 0, 1}, 15);
-    ExpectNear(c.PositionGoal(),
-               s.ExpectedGoal(
-                   forward, {in.roadCenter, P - Vec3{5, 0, 0}, P + Vec3{5, 0, 0}, P - Vec3{0, 2, 0},
-                             P + Vec3{0, 2, 0}, P - Vec3{0, 0, 2}, P + Vec3{0, 0, 2}}));
+    EXPECT_VEC3_NEAR(c.PositionGoal(),
+                     s.ExpectedGoal(forward, {in.roadCenter, P - Vec3{5, 0, 0}, P + Vec3{5, 0, 0},
+                                              P - Vec3{0, 2, 0}, P + Vec3{0, 2, 0},
+                                              P - Vec3{0, 0, 2}, P + Vec3{0, 0, 2}}),
+                     kTol);
     EXPECT_FLOAT_EQ(c.Stiffness(), 4);
     EXPECT_FLOAT_EQ(s.camera->nearClipPlane, 20);
 }
@@ -136,7 +128,7 @@ TEST(GameCameraRigTest, DisabledControlComputesGoalsButLeavesTheCamera) {
         Vec3 goal = s.rig.cameraController()->PositionGoal();
         EXPECT_NEAR(goal.z - lastGoal.z, 10, kTol);
         lastGoal = goal;
-        ExpectNear(s.cameraObject.transform().position(), start);
+        EXPECT_VEC3_NEAR(s.cameraObject.transform().position(), start, kTol);
     }
     s.rig._cameraControllDisabled = false;
     s.rig.UpdateCamera(StraightRoad(30), 0.1f);
@@ -167,7 +159,7 @@ TEST(GameCameraRigTest, SeaTilesFollowTheCameraAndResetForAReload) {
     ASSERT_EQ(s.rig._mainSea, &s.seaB);
     EXPECT_GT(s.cameraObject.transform().position().z, 1250);
     EXPECT_TRUE(s.seaB.activeSelf());
-    ExpectNear(s.seaB.transform().position(), {0, -5, 2900});
+    EXPECT_VEC3_NEAR(s.seaB.transform().position(), {0, -5, 2900}, kTol);
 
     s.rig.ResetSea();
     EXPECT_FLOAT_EQ(s.rig._mainSea->transform().position().z, 900);

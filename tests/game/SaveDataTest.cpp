@@ -5,13 +5,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "../framework/LogLines.h"
 #include "framework/FileWriter.h"
 #include "framework/WeakEncrypter.h"
 #include "game/SaveData.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "support/DeepJson.h"
+#include "support/LogCapture.h"
 
 using platform::Log;
 using platform::LogType;
@@ -223,7 +223,7 @@ TEST_F(SaveDataTest, OutOfRangeMembersAreClampedWithAWarningNamingThem) {
     for (const Case& c : cases) {
         WriteScrambled(std::string("{\"") + c.member + "\": " + c.value +
                        ", \"unlockInfinity\": true}");
-        LogLines log;
+        testsupport::LogCapture log;
         auto s = SaveData::Load(nullptr);
         const std::string what = std::string(c.member) + " = " + c.value;
         EXPECT_EQ(read(*s, c.member), c.expected) << what;
@@ -253,11 +253,11 @@ TEST_F(SaveDataTest, AnOversizedSaveIsRefusedBeforeItIsRead) {
     }
     for (const std::filesystem::path& file : {File(), dir / "sparse.bin"}) {
         if (file != File()) std::filesystem::rename(file, File());
-        LogLines log;
+        testsupport::LogCapture log;
         auto s = SaveData::Load(nullptr);
         ExpectFresh(*s);
         EXPECT_TRUE(log.HasError("FileTooLarge '" + File().string() + "' holds at least"))
-            << (log.lines.empty() ? "" : log.lines[0].text);
+            << (log.lines.empty() ? "" : log.lines[0].message);
         EXPECT_TRUE(std::filesystem::exists(File())) << "kept until the next save replaces it";
     }
     // A save just under the limit is still read.

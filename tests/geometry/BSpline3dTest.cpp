@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "CapturedLog.h"
 #include "geometry/BSpline1d.h"
 #include "geometry/BSpline3d.h"
+#include "support/LogCapture.h"
 
 using platform::Vec3;
 using namespace vantu;
@@ -100,7 +100,7 @@ TEST(BSpline, SamplingAndErrors) {
 }
 
 TEST(BSpline, DumpText) {
-    CapturedLog log;
+    testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
     BSpline3d({{1, 2, 3}, {4, 5, 6}}, {0, 1}, 1, false).Dump();
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].message,

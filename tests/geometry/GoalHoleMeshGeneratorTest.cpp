@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "CapturedLog.h"
 #include "geometry/GoalHoleMeshGenerator.h"
+#include "support/LogCapture.h"
+#include "support/MathExpect.h"
 
 using platform::MeshData;
 using platform::Vec2;
@@ -12,11 +13,7 @@ using vantu::GoalHoleMeshGenerator;
 
 namespace {
 
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+constexpr float kTol = 1e-5f;
 
 // Front faces are clockwise from outside, so in this left-handed world the cross product of
 // the first two edges points along the face's outward normal.
@@ -44,10 +41,10 @@ TEST(GoalHoleMeshGenerator, SmallestMeshLayout) {
     EXPECT_EQ(mesh.indices.size(), 22u * 3);
 
     // Block corners, a few rows of the layout.
-    ExpectNear(mesh.positions[0], {-1, 0.5f, 1});
-    ExpectNear(mesh.positions[7], {1, -0.5f, -1});
-    ExpectNear(mesh.positions[16], {-1, -0.5f, -1});
-    ExpectNear(mesh.positions[23], {-1, 0.5f, -1});
+    EXPECT_VEC3_NEAR(mesh.positions[0], {-1, 0.5f, 1}, kTol);
+    EXPECT_VEC3_NEAR(mesh.positions[7], {1, -0.5f, -1}, kTol);
+    EXPECT_VEC3_NEAR(mesh.positions[16], {-1, -0.5f, -1}, kTol);
+    EXPECT_VEC3_NEAR(mesh.positions[23], {-1, 0.5f, -1}, kTol);
     EXPECT_EQ(mesh.normals[5], Vec3(1, 0, 0));
     EXPECT_EQ(mesh.normals[9], Vec3(0, 0, -1));
     EXPECT_EQ(mesh.normals[18], Vec3(0, -1, 0));
@@ -57,8 +54,8 @@ TEST(GoalHoleMeshGenerator, SmallestMeshLayout) {
 
     // Rim runs +z, +x, -z, -x; bowl bottom, then one ring.
     const Vec3 rim[] = {{0, 0.5f, 0.5f}, {0.5f, 0.5f, 0}, {0, 0.5f, -0.5f}, {-0.5f, 0.5f, 0}};
-    for (int i = 0; i < 4; ++i) ExpectNear(mesh.positions[24 + i], rim[i]);
-    ExpectNear(mesh.positions[28], {0, 0, 0});
+    for (int i = 0; i < 4; ++i) EXPECT_VEC3_NEAR(mesh.positions[24 + i], rim[i], kTol);
+    EXPECT_VEC3_NEAR(mesh.positions[28], {0, 0, 0}, kTol);
     EXPECT_EQ(mesh.uv[24], Vec2(0.09375f, 0.5f));
     EXPECT_EQ(mesh.uv[30], Vec2(0.3137255f, 0.5f));
 
@@ -96,7 +93,8 @@ TEST(GoalHoleMeshGenerator, RingsAreTurnedQuartersAndFacesPointOut) {
         const float R = c.r * c.r / c.d;
         const Vec3 centre{0, c.y * 0.5f - c.d + R, 0};
         for (int k = S + 1; k < static_cast<int>(mesh.positions.size()); ++k) {
-            ExpectNear(mesh.normals[k], platform::Normalize(centre - mesh.positions[k]), 1e-4f);
+            EXPECT_VEC3_NEAR(mesh.normals[k], platform::Normalize(centre - mesh.positions[k]),
+                             1e-4f);
             EXPECT_NEAR(platform::Distance(mesh.positions[k], centre), R, 1e-4f);
         }
         // The top ring reaches the top face.
@@ -108,8 +106,9 @@ TEST(GoalHoleMeshGenerator, HemisphereTopRingMeetsRim) {
     MeshData mesh = GoalHoleMeshGenerator::Generate("h", 2, 1, 0.5f, 0.5f, 4, 3);
     const int ring = 16;
     const int top = 24 + ring + 1 + 2 * ring;
-    for (int k = 0; k < ring; ++k) ExpectNear(mesh.positions[top + k], mesh.positions[24 + k]);
-    ExpectNear(mesh.positions[24 + ring], {0, 0, 0});
+    for (int k = 0; k < ring; ++k)
+        EXPECT_VEC3_NEAR(mesh.positions[top + k], mesh.positions[24 + k], kTol);
+    EXPECT_VEC3_NEAR(mesh.positions[24 + ring], {0, 0, 0}, kTol);
 }
 
 TEST(GoalHoleMeshGenerator, BadSizesGiveEmptyMeshAndError) {
@@ -121,7 +120,7 @@ TEST(GoalHoleMeshGenerator, BadSizesGiveEmptyMeshAndError) {
         {0.5f, 0.8f, 2, 2}, {0.5f, 0.5f, 100, 200}, {0.5f, NAN, 2, 2},
     };
     for (const Case& c : cases) {
-        CapturedLog log;
+        testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
         MeshData mesh = GoalHoleMeshGenerator::Generate("bad", 2, 1, c.r, c.d, c.n, c.m);
         EXPECT_EQ(mesh.name, "bad");
         EXPECT_TRUE(mesh.positions.empty());

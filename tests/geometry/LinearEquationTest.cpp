@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "CapturedLog.h"
 #include "geometry/LinearEquation.h"
+#include "support/LogCapture.h"
 
 using platform::Vec3;
 using vantu::LinearEquation;
@@ -37,7 +37,7 @@ TEST(LinearEquation, ShortInputsThrow) {
 }
 
 TEST(LinearEquation, DumpLogsOneMessage) {
-    CapturedLog log;
+    testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
     LinearEquation::DumpTridiagonal({0, 2, 1, 1, 3, 0.5f, 0.25f, 4, 0}, {5, 6, 7});
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].message, "2\t1\t\t\t5\n1\t3\t0.5\t\t6\n\t0.25\t4\t\t7");

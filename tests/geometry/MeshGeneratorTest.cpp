@@ -3,8 +3,8 @@
 #include <cmath>
 #include <set>
 
-#include "CapturedLog.h"
 #include "geometry/MeshGenerator.h"
+#include "support/LogCapture.h"
 
 using platform::MeshData;
 using platform::Vec2;
@@ -106,7 +106,7 @@ TEST(MeshGenerator, BadInputGivesEmptyMeshAndError) {
         int division;
     } cases[] = {{6, 6, 0}, {6, 6, 52}, {5, 6, 2}, {6, 7, 2}, {6, 6, -3}};
     for (const Case& c : cases) {
-        CapturedLog log;
+        testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
         MeshData mesh = MeshGenerator::GenerateCubeBasedSphere(
             "bad", std::vector<Vec2>(c.offsets), std::vector<float>(c.sizes, 1.0f), c.division);
         EXPECT_EQ(mesh.name, "bad");

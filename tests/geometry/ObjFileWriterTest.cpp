@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "CapturedLog.h"
 #include "geometry/MeshGenerator.h"
 #include "geometry/ObjFileWriter.h"
+#include "support/LogCapture.h"
 
 using platform::Vec2;
 using platform::Vec3;
@@ -77,7 +77,7 @@ TEST(ObjFileWriter, MeshTextCountsMatch) {
 }
 
 TEST(ObjFileWriter, MissingSubmeshIsAnError) {
-    CapturedLog log;
+    testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
     platform::MeshData mesh;
     mesh.positions = {{0, 0, 0}};
     EXPECT_EQ(ObjFileWriter::ToText(mesh, 1), "");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CapturedLog.h"
 #include "geometry/PathPointEqualizer.h"
+#include "support/LogCapture.h"
 
 using platform::Vec3;
 using vantu::PathPointEqualizer;
@@ -36,7 +36,7 @@ TEST(PathPointEqualizer, EqualSteps) {
 
 TEST(PathPointEqualizer, GivesUpOnEndlessWalks) {
     {
-        CapturedLog log;
+        testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
         std::vector<Vec3> out = PathPointEqualizer::Equalize({{0, 0, 0}, {1, 0, 0}}, 0);
         EXPECT_EQ(out.size(), 10001u);
         ASSERT_EQ(log.Count(platform::LogType::Error), 1);
@@ -45,7 +45,7 @@ TEST(PathPointEqualizer, GivesUpOnEndlessWalks) {
     {
         std::vector<Vec3> path;
         for (int i = 0; i <= 10001; ++i) path.push_back({static_cast<float>(i) * 0.5f, 0, 0});
-        CapturedLog log;
+        testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
         std::vector<Vec3> out = PathPointEqualizer::Equalize(path, 100000);
         EXPECT_EQ(out.size(), 1u);
         ASSERT_EQ(log.Count(platform::LogType::Error), 1);

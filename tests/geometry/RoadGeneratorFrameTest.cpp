@@ -5,6 +5,7 @@
 
 #include "geometry/RoadFixture.h"
 #include "geometry/RoadGenerator.h"
+#include "support/MathExpect.h"
 
 using platform::Vec3;
 using roadtest::Road;
@@ -12,11 +13,7 @@ using vantu::RoadGenerator;
 
 namespace {
 
-void ExpectVec(Vec3 got, Vec3 want, float tol = 1e-4f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+constexpr float kTol = 1e-4f;
 
 struct Frame {
     Vec3 x, y, z, center;
@@ -44,10 +41,10 @@ TEST(RoadGeneratorFrame, AboveTheCentreOfAStraightRoad) {
     road.generator->Generate(true);
     Frame f = Query(*road.generator, {0, 1, 40});
     EXPECT_TRUE(f.ok);
-    ExpectVec(f.center, {0, 0, 40});
-    ExpectVec(f.x, {1, 0, 0});
-    ExpectVec(f.y, {0, 1, 0});
-    ExpectVec(f.z, {0, 0, 1});
+    EXPECT_VEC3_NEAR(f.center, {0, 0, 40}, kTol);
+    EXPECT_VEC3_NEAR(f.x, {1, 0, 0}, kTol);
+    EXPECT_VEC3_NEAR(f.y, {0, 1, 0}, kTol);
+    EXPECT_VEC3_NEAR(f.z, {0, 0, 1}, kTol);
     EXPECT_NEAR(f.width, 13, 1e-5);
     EXPECT_EQ(f.curvature, 0);
 }
@@ -77,9 +74,9 @@ TEST(RoadGeneratorFrame, ClimbingRoadTiltsUpBackwards) {
     road.generator->Generate(true);
     Frame f = Query(*road.generator, {0, 10.5f, 9.5f});
     ASSERT_TRUE(f.ok);
-    ExpectVec(f.z, {0, 0.7071068f, 0.7071068f});
-    ExpectVec(f.x, {1, 0, 0});
-    ExpectVec(f.y, {0, 0.7071068f, -0.7071068f});
+    EXPECT_VEC3_NEAR(f.z, {0, 0.7071068f, 0.7071068f}, kTol);
+    EXPECT_VEC3_NEAR(f.x, {1, 0, 0}, kTol);
+    EXPECT_VEC3_NEAR(f.y, {0, 0.7071068f, -0.7071068f}, kTol);
 }
 
 TEST(RoadGeneratorFrame, CurvatureFollowsTheFactorSetting) {

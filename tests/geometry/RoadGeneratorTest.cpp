@@ -11,6 +11,8 @@
 #include "platform/physics/PhysicsMaterial.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "support/LogCapture.h"
+#include "support/MathExpect.h"
 
 using platform::GameObject;
 using platform::MeshData;
@@ -23,11 +25,7 @@ using vantu::RoadPoint;
 
 namespace {
 
-void ExpectVec(Vec3 got, Vec3 want, float tol = 1e-4f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
+constexpr float kTol = 1e-4f;
 
 std::shared_ptr<MeshData> Floor(const std::vector<RoadPoint*>& pts, int division = 16) {
     return RoadGenerator::GenerateQuadTube("GeneratedFloor", pts, false, false, 0, 10, {0, -5, 0},
@@ -37,28 +35,6 @@ std::shared_ptr<MeshData> LeftRail(const std::vector<RoadPoint*>& pts) {
     return RoadGenerator::GenerateQuadTube("GeneratedSideLeft", pts, true, true, 0.52f, 0.24f,
                                            {0.2795f, 0.12f, 0}, 16, 1 / 13.0f, 0.02f);
 }
-
-// Collects the errors logged while it lives.
-struct ErrorLog {
-    std::vector<std::string> lines;
-    int id;
-    ErrorLog() {
-        platform::Log::SetEcho(false);
-        id = platform::Log::Subscribe(
-            [this](const std::string& m, const std::string&, platform::LogType t) {
-                if (t == platform::LogType::Error) lines.push_back(m);
-            });
-    }
-    ~ErrorLog() {
-        platform::Log::Unsubscribe(id);
-        platform::Log::SetEcho(true);
-    }
-    bool Has(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
 
 // Curves only: Generate with nothing to attach meshes to would still build them, so the
 // pure tests set the curves the way Generate does.
@@ -75,8 +51,8 @@ TEST(RoadGenerator, CurvesPassThroughTheEndPoints) {
     auto& g = *road.generator;
     ASSERT_EQ(g.routeCurves.size(), 6u);
     ASSERT_EQ(g.widthCurves.size(), 6u);
-    ExpectVec(g.routeCurves[0].Evaluate(0), pts[0]->Position());
-    ExpectVec(g.routeCurves[5].Evaluate(5), pts[5]->Position());
+    EXPECT_VEC3_NEAR(g.routeCurves[0].Evaluate(0), pts[0]->Position(), kTol);
+    EXPECT_VEC3_NEAR(g.routeCurves[5].Evaluate(5), pts[5]->Position(), kTol);
     EXPECT_NEAR(g.widthCurves[0].Evaluate(0), pts[0]->Width(), 1e-5);
     EXPECT_NEAR(g.widthCurves[5].Evaluate(5), pts[5]->Width(), 1e-5);
     for (int k = 0; k < 6; ++k) {
@@ -84,7 +60,7 @@ TEST(RoadGenerator, CurvesPassThroughTheEndPoints) {
         EXPECT_EQ(pts[k]->PositionCurve->tCenter(), static_cast<float>(k));
     }
     // Consecutive segments meet.
-    ExpectVec(g.routeCurves[2].Evaluate(2.5f), g.routeCurves[3].Evaluate(2.5f));
+    EXPECT_VEC3_NEAR(g.routeCurves[2].Evaluate(2.5f), g.routeCurves[3].Evaluate(2.5f), kTol);
 }
 
 TEST(RoadGenerator, CollectsActivePointsInTreeOrder) {
@@ -125,11 +101,11 @@ TEST(RoadGenerator, StraightRoadFloorAndRailExtents) {
     ASSERT_TRUE(floor && rail);
     Vec3 lo, hi;
     ASSERT_TRUE(floor->Bounds(lo, hi));
-    ExpectVec(lo, {-6.5f, -10, 0});
-    ExpectVec(hi, {6.5f, 0, 20});
+    EXPECT_VEC3_NEAR(lo, {-6.5f, -10, 0}, kTol);
+    EXPECT_VEC3_NEAR(hi, {6.5f, 0, 20}, kTol);
     ASSERT_TRUE(rail->Bounds(lo, hi));
-    ExpectVec(lo, {-6.4805f, 0, 0});
-    ExpectVec(hi, {-5.9605f, 0.24f, 20});
+    EXPECT_VEC3_NEAR(lo, {-6.4805f, 0, 0}, kTol);
+    EXPECT_VEC3_NEAR(hi, {-5.9605f, 0.24f, 20}, kTol);
 
     // Top face: u from −0.5 to 0.5; v is 0.02 per unit, 0 at the first point.
     const auto& uv = floor->uv;
@@ -160,8 +136,8 @@ TEST(RoadGenerator, RingLayoutNormalsTangentsAndUvs) {
     };
     for (int j = 0; j < 8; ++j) {
         SCOPED_TRACE(j);
-        ExpectVec(mesh->positions[j], want[j].pos);
-        ExpectVec(mesh->normals[j], want[j].normal);
+        EXPECT_VEC3_NEAR(mesh->positions[j], want[j].pos, kTol);
+        EXPECT_VEC3_NEAR(mesh->normals[j], want[j].normal, kTol);
         EXPECT_NEAR(mesh->uv[j].x, want[j].uv.x, 1e-5);
         EXPECT_EQ(mesh->tangents[j], platform::Vec4(0, 0, 1, 1));
     }
@@ -172,13 +148,13 @@ TEST(RoadGenerator, RingLayoutNormalsTangentsAndUvs) {
     // Caps: start cap copies TL, TR, BR, BL of ring 0 facing −F, with U as tangent.
     size_t cap = 136;
     for (int j = 0; j < 4; ++j) {
-        ExpectVec(mesh->positions[cap + j], mesh->positions[2 * j]);
-        ExpectVec(mesh->normals[cap + j], {0, 0, -1});
+        EXPECT_VEC3_NEAR(mesh->positions[cap + j], mesh->positions[2 * j], kTol);
+        EXPECT_VEC3_NEAR(mesh->normals[cap + j], {0, 0, -1}, kTol);
         EXPECT_EQ(mesh->tangents[cap + j], platform::Vec4(0, 1, 0, 1));
         EXPECT_EQ(mesh->uv[cap + j], mesh->uv[2 * j]);
     }
-    ExpectVec(mesh->normals[cap + 4], {0, 0, 1});
-    ExpectVec(mesh->positions[cap + 4], mesh->positions[128]);
+    EXPECT_VEC3_NEAR(mesh->normals[cap + 4], {0, 0, 1}, kTol);
+    EXPECT_VEC3_NEAR(mesh->positions[cap + 4], mesh->positions[128], kTol);
     size_t idx = mesh->indices.size() - 12;
     EXPECT_EQ(std::vector<uint16_t>(mesh->indices.begin() + idx, mesh->indices.begin() + idx + 6),
               (std::vector<uint16_t>{136, 137, 138, 138, 139, 136}));
@@ -265,9 +241,9 @@ TEST(RoadGenerator, TooFewPointsStopsAndLeavesRenderersUntouched) {
     auto mesh = g.floorRenderer->gameObject()->GetComponent<platform::MeshFilter>()->mesh;
     road.points->child(1)->SetActive(false);
     road.points->child(2)->SetActive(false);
-    ErrorLog log;
+    testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
     g.Generate(true);
-    EXPECT_TRUE(log.Has("at least two road points"));
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "at least two road points"));
     EXPECT_TRUE(g.routeCurves.empty());
     EXPECT_TRUE(g.widthCurves.empty());
     EXPECT_EQ(g.floorRenderer->gameObject()->GetComponent<platform::MeshFilter>()->mesh, mesh);
@@ -282,10 +258,10 @@ TEST(RoadGenerator, NonFinitePointIsRejectedByName) {
     specs[1].width = std::nanf("");
     specs[2].position.x = std::nanf("");
     Road road(specs);
-    ErrorLog log;
+    testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
     road.generator->Generate(false);
-    EXPECT_TRUE(log.Has("\"P1\""));
-    EXPECT_TRUE(log.Has("\"P2\""));
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "\"P1\""));
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "\"P2\""));
     ASSERT_EQ(road.generator->routeCurves.size(), 2u);
     const auto& mesh =
         road.generator->floorRenderer->gameObject()->GetComponent<platform::MeshFilter>()->mesh;
@@ -296,9 +272,9 @@ TEST(RoadGenerator, TubePastTheIndexLimitIsRefused) {
     // 513 points: 8 + 511·16 + 9 rings = 65,544 ring vertices.
     Road road(roadtest::Straight(513, 2));
     auto pts = WithCurves(road);
-    ErrorLog log;
+    testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
     EXPECT_FALSE(Floor(pts));
-    EXPECT_TRUE(log.Has("65536"));
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "65536"));
     // 500 points fit.
     pts.resize(500);
     EXPECT_TRUE(Floor(pts));

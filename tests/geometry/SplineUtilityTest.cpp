@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "CapturedLog.h"
 #include "geometry/CubicSplineInterval.h"
 #include "geometry/LinearSplineInterval.h"
 #include "geometry/QuadSplineInterval.h"
 #include "geometry/SplineUtility.h"
+#include "support/LogCapture.h"
 
 using platform::Vec3;
 using namespace vantu;
@@ -72,7 +72,7 @@ TEST(SplineUtility, MaxErrorAndDump) {
     EXPECT_FLOAT_EQ(SplineUtility::EvaluateMaxError(line, points, 0, 2), 0.5f);
     EXPECT_EQ(SplineUtility::EvaluateMaxError(line, points, 1, 2), 0.0f);
 
-    CapturedLog log;
+    testsupport::LogCapture log(testsupport::LogCapture::kQuiet);
     SplineUtility::Dump(std::vector<LinearSplineInterval1d>{{1, 0, 0, 1}, {2, 1, 1, 2}});
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].message, "0\t 0.0-1.0 1.000t + 0.000\n1\t 1.0-2.0 2.000t + 1.000");

@@ -7,11 +7,11 @@
 #include <functional>
 
 #include "framework/FileWriter.h"
-#include "framework/LogLines.h"
 #include "framework/TempDataDir.h"
 #include "game/SaveData.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "support/LogCapture.h"
 
 namespace fs = std::filesystem;
 using tumblix::SaveData;
@@ -73,7 +73,7 @@ TEST_F(SaveFault, AFolderThatStopsTakingWritesKeepsTheOldSaveAndTheNextSaveLands
 
         // Two outages: each is reported once, however many saves fail in it.
         for (int outage = 0; outage < 2; ++outage) {
-            LogLines log;
+            testsupport::LogCapture log;
             platform::Log::ResetCounts();
             for (int frame = 0; frame < 30; ++frame) {
                 fault.apply(temp());
@@ -106,7 +106,7 @@ TEST_F(SaveFault, ManySavesQueuedIntoAnUnwritableFolderReportOnce) {
     auto save = SaveData::Load(&writer);
     SaveAndSettle(*save);
     fs::create_directories(temp() / "in-the-way");
-    LogLines log;
+    testsupport::LogCapture log;
     platform::Log::ResetCounts();
     for (int i = 0; i < 50; ++i) {
         save->level = i;

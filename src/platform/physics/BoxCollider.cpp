@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "PaddedShape.h"
+#include "PhysicsShape.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/physics/PaddedShape.h"
-#include "platform/physics/PhysicsShape.h"
 
 namespace platform {
 

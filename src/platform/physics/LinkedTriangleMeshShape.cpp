@@ -1,4 +1,4 @@
-#include "platform/physics/LinkedTriangleMeshShape.h"
+#include "LinkedTriangleMeshShape.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "LinkedTriangleMeshShape.h"
+#include "PhysicsShape.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/physics/LinkedTriangleMeshShape.h"
-#include "platform/physics/PhysicsShape.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#include "platform/physics/PaddedShape.h"
+#include "PaddedShape.h"
 
 namespace platform {
 

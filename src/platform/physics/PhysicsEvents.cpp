@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "PhysicsWorldImpl.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/ConstantForce.h"
-#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/RigidBody.h"
 
 namespace platform {
@@ -49,6 +49,19 @@ bool RunBefore(const Run& x, const Run& y) {
 }  // namespace
 
 void PhysicsWorldImpl::DispatchEvents() {
+    GatherContacts();
+    DiffPairs();
+    if (scratch.events.empty()) return;
+    // Entries found while gathering stay valid until a callback removes a collider; after
+    // that they are looked up again by serial.
+    const uint64_t removals = colliderRemovals;
+    Collision collision;
+    for (size_t i = 0; i < scratch.events.size(); ++i)
+        SendEvent(scratch.events[i], removals, collision);
+}
+
+// Touching points of this step, grouped in runs of one collider pair, sorted by pair.
+void PhysicsWorldImpl::GatherContacts() {
     ContactScratch& s = scratch;
     s.points.clear();
     s.runs.clear();
@@ -96,8 +109,11 @@ void PhysicsWorldImpl::DispatchEvents() {
         }
     }
     std::sort(s.runs.begin(), s.runs.end(), RunBefore);
+}
 
-    // Touching pairs now, then the difference to the last step.
+// Touching pairs now, then the difference to the last step as events.
+void PhysicsWorldImpl::DiffPairs() {
+    ContactScratch& s = scratch;
     s.current.clear();
     for (size_t i = 0; i < s.runs.size();) {
         size_t j = i;
@@ -135,87 +151,84 @@ void PhysicsWorldImpl::DispatchEvents() {
             if (e.kind == Event::Stay && !e.pair.trigger) s.events.push_back(e);
         }
     }
-    if (s.events.empty()) return;
+}
 
-    // Entries found above stay valid until a callback removes a collider; after that they
-    // are looked up again by serial.
-    const uint64_t removals = colliderRemovals;
-    auto alive = [&](uint32_t serial, ColliderEntry* found) -> ColliderEntry* {
-        if (!found || removals != colliderRemovals) {
-            auto it = colliders.find(serial);
-            found = it == colliders.end() ? nullptr : it->second.get();
-        }
-        return found && found->collider->IsActiveAndEnabled() ? found : nullptr;
-    };
-    auto isPhysics = [&](const Component* comp) {
-        auto [it, added] = s.physicsTypes.try_emplace(&typeid(*comp), false);
-        if (added)
-            it->second = dynamic_cast<const Collider*>(comp) ||
-                         dynamic_cast<const RigidBody*>(comp) ||
-                         dynamic_cast<const ConstantForce*>(comp);
-        return it->second;
-    };
+ColliderEntry* PhysicsWorldImpl::LiveCollider(uint32_t serial, ColliderEntry* found,
+                                              uint64_t removals) const {
+    if (!found || removals != colliderRemovals) {
+        auto it = colliders.find(serial);
+        found = it == colliders.end() ? nullptr : it->second.get();
+    }
+    return found && found->collider->IsActiveAndEnabled() ? found : nullptr;
+}
 
-    Collision collision;
-    for (size_t evIndex = 0; evIndex < s.events.size(); ++evIndex) {
-        const Event& ev = s.events[evIndex];
-        for (int side = 0; side < 2; ++side) {
-            uint32_t self = side == 0 ? ev.pair.a : ev.pair.b;
-            uint32_t other = side == 0 ? ev.pair.b : ev.pair.a;
-            ColliderEntry* me = alive(self, side == 0 ? ev.a : ev.b);
-            ColliderEntry* them = alive(other, side == 0 ? ev.b : ev.a);
-            if (!me || !them) break;
-            bool built = false;
-            auto build = [&] {
-                if (built) return;
-                built = true;
-                collision.collider = them->collider;
-                collision.gameObject = them->collider->gameObject();
-                collision.rigidbody = them->body ? them->body->rb : nullptr;
-                collision.relativeVelocity = {};
-                collision.contacts.clear();
-                float sign = side == 0 ? 1.0f : -1.0f;
-                for (uint32_t r = ev.runBegin; r < ev.runEnd; ++r)
-                    for (uint32_t k = s.runs[r].begin; k < s.runs[r].end; ++k)
-                        collision.contacts.push_back({s.points[k].point,
-                                                      s.points[k].normalToA * sign,
-                                                      s.points[k].separation});
-                if (!collision.contacts.empty()) {
-                    Vec3 at = collision.contacts[0].point;
-                    collision.relativeVelocity =
-                        VelocityAt(them->body, at) - VelocityAt(me->body, at);
-                }
-            };
-            GameObject* targets[2] = {me->collider->gameObject(),
-                                      me->body ? me->body->rb->gameObject() : nullptr};
-            if (targets[1] == targets[0]) targets[1] = nullptr;
-            for (GameObject* target : targets) {
-                if (!target) continue;
-                int id = target->id();
-                for (size_t k = 0; k < target->components().size(); ++k) {
-                    Component* comp = target->components()[k].get();
-                    if (!comp->enabled() || isPhysics(comp)) continue;
-                    try {
-                        if (ev.pair.trigger) {
-                            if (ev.kind == Event::Enter) comp->OnTriggerEnter(them->collider);
-                            if (ev.kind == Event::Exit) comp->OnTriggerExit(them->collider);
-                        } else {
-                            build();
-                            if (ev.kind == Event::Enter) comp->OnCollisionEnter(collision);
-                            if (ev.kind == Event::Stay) comp->OnCollisionStay(collision);
-                            if (ev.kind == Event::Exit) comp->OnCollisionExit(collision);
-                        }
-                    } catch (const std::exception& e) {
-                        Log::Exception(e, target->name + " physics callback");
+bool PhysicsWorldImpl::IsPhysicsComponent(const Component* comp) {
+    auto [it, added] = scratch.physicsTypes.try_emplace(&typeid(*comp), false);
+    if (added)
+        it->second = dynamic_cast<const Collider*>(comp) || dynamic_cast<const RigidBody*>(comp) ||
+                     dynamic_cast<const ConstantForce*>(comp);
+    return it->second;
+}
+
+// The collision as the collider `me` sees it: the other side, the points with their
+// normals turned towards `me`, and the relative velocity at the first point.
+void PhysicsWorldImpl::FillCollision(Collision& collision, const Event& ev, int side,
+                                     const ColliderEntry* me, const ColliderEntry* them) const {
+    collision.collider = them->collider;
+    collision.gameObject = them->collider->gameObject();
+    collision.rigidbody = them->body ? them->body->rb : nullptr;
+    collision.relativeVelocity = {};
+    collision.contacts.clear();
+    float sign = side == 0 ? 1.0f : -1.0f;
+    for (uint32_t r = ev.runBegin; r < ev.runEnd; ++r)
+        for (uint32_t k = scratch.runs[r].begin; k < scratch.runs[r].end; ++k)
+            collision.contacts.push_back({scratch.points[k].point,
+                                          scratch.points[k].normalToA * sign,
+                                          scratch.points[k].separation});
+    if (!collision.contacts.empty()) {
+        Vec3 at = collision.contacts[0].point;
+        collision.relativeVelocity = VelocityAt(them->body, at) - VelocityAt(me->body, at);
+    }
+}
+
+// Calls both sides' components of one event, the collider's object first, then its body's.
+void PhysicsWorldImpl::SendEvent(const Event& ev, uint64_t removals, Collision& collision) {
+    for (int side = 0; side < 2; ++side) {
+        uint32_t self = side == 0 ? ev.pair.a : ev.pair.b;
+        uint32_t other = side == 0 ? ev.pair.b : ev.pair.a;
+        ColliderEntry* me = LiveCollider(self, side == 0 ? ev.a : ev.b, removals);
+        ColliderEntry* them = LiveCollider(other, side == 0 ? ev.b : ev.a, removals);
+        if (!me || !them) break;
+        bool built = false;
+        GameObject* targets[2] = {me->collider->gameObject(),
+                                  me->body ? me->body->rb->gameObject() : nullptr};
+        if (targets[1] == targets[0]) targets[1] = nullptr;
+        for (GameObject* target : targets) {
+            if (!target) continue;
+            int id = target->id();
+            for (size_t k = 0; k < target->components().size(); ++k) {
+                Component* comp = target->components()[k].get();
+                if (!comp->enabled() || IsPhysicsComponent(comp)) continue;
+                try {
+                    if (ev.pair.trigger) {
+                        if (ev.kind == Event::Enter) comp->OnTriggerEnter(them->collider);
+                        if (ev.kind == Event::Exit) comp->OnTriggerExit(them->collider);
+                    } else {
+                        if (!built) FillCollision(collision, ev, side, me, them);
+                        built = true;
+                        if (ev.kind == Event::Enter) comp->OnCollisionEnter(collision);
+                        if (ev.kind == Event::Stay) comp->OnCollisionStay(collision);
+                        if (ev.kind == Event::Exit) comp->OnCollisionExit(collision);
                     }
-                    // The callback may have switched off either side or destroyed the object.
-                    me = alive(self, me);
-                    them = alive(other, them);
-                    if (!me || !them || GameObject::FindById(id) != target) break;
+                } catch (const std::exception& e) {
+                    Log::Exception(e, target->name + " physics callback");
                 }
-                if (!me || !them) break;
+                // The callback may have switched off either side or destroyed the object.
+                me = LiveCollider(self, me, removals);
+                them = LiveCollider(other, them, removals);
+                if (!me || !them || GameObject::FindById(id) != target) break;
             }
-            if (!me || !them) break;
+            if (!me || !them) return;
         }
     }
 }

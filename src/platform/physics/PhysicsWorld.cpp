@@ -4,10 +4,10 @@
 #include <cmath>
 #include <exception>
 
+#include "PhysicsWorldImpl.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/ConstantForce.h"
-#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/RigidBody.h"
 
 namespace platform {

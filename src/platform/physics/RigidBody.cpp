@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "PhysicsWorldImpl.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/physics/PhysicsWorldImpl.h"
 
 namespace platform {
 namespace {

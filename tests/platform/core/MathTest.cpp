@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Math.h"
+#include "support/MathExpect.h"
 
 using namespace platform;
 
@@ -35,7 +36,7 @@ TEST(Math, EulerRoundTripAndMatrices) {
     Quat q = Euler(30, 45, 60);
     Vec3 e = ToEuler(q);
     Quat back = Euler(e);
-    EXPECT_LT(Angle(q, back), 0.1f);
+    EXPECT_ROTATION_NEAR(back, q, 0.1f);
     Mat4 m = Mat4::TRS({1, 2, 3}, q, {2, 2, 2});
     Vec3 p{0.5f, -1, 4};
     Vec3 expected = q * (p * 2.0f) + Vec3{1, 2, 3};

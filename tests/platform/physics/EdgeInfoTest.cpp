@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/LinkedTriangleMeshShape.h"
+#include "LinkedTriangleMeshShape.h"
 
 namespace {
 

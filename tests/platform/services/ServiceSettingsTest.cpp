@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "framework/LogLines.h"
 #include "framework/TempDataDir.h"
 #include "platform/services/ServiceSettings.h"
+#include "support/LogCapture.h"
 
 using platform::ServiceSettings;
 
@@ -30,7 +30,7 @@ TEST_F(ServiceSettingsTest, DataFolderFileOverridesTheDefaultsAssetAndSkipsBadMe
     ASSERT_FALSE(assetUrl.empty());
     ASSERT_FALSE(assetBanner.empty());
 
-    LogLines log;
+    testsupport::LogCapture log;
     WriteFile(R"({"adFillRate": 0.25, "reachable": false, "adCountryCode": "CN",
                   "adLoadFailures": "three", "noSuchSetting": 1,
                   "keys": {"interstitialAdUnitId": "0123456789abcdef", "bannerAdUnitId": 7}})");
@@ -49,7 +49,7 @@ TEST_F(ServiceSettingsTest, DataFolderFileOverridesTheDefaultsAssetAndSkipsBadMe
 
 TEST_F(ServiceSettingsTest, BrokenFileIsLoggedAndLeavesTheDefaults) {
     for (const char* text : {"{\"adFillRate\": 0.5", "[1, 2]", "", "\xff\xfe"}) {
-        LogLines log;
+        testsupport::LogCapture log;
         WriteFile(text);
         EXPECT_FLOAT_EQ(ServiceSettings::Get().adFillRate, 1.0f) << text;
         EXPECT_TRUE(ServiceSettings::Get().reachable);
@@ -59,7 +59,7 @@ TEST_F(ServiceSettingsTest, BrokenFileIsLoggedAndLeavesTheDefaults) {
 
 TEST_F(ServiceSettingsTest, CommandLineAssignments) {
     ServiceSettings::Reload();
-    LogLines log;
+    testsupport::LogCapture log;
     std::vector<std::string> args{"tumblix",         "--service",
                                   "reachable=false", "--headless",
                                   "--service",       "adInitDelay=2",

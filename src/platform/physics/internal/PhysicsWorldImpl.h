@@ -1,5 +1,5 @@
 #pragma once
-// Internal: the Bullet objects behind PhysicsWorld and the bookkeeping of bodies,
+// The Bullet objects behind PhysicsWorld and the bookkeeping of bodies,
 // colliders and touching pairs.
 #include <btBulletDynamicsCommon.h>
 
@@ -10,15 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "PhysicsShape.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsShape.h"
 
 namespace platform {
 
+class Component;
 class ConstantForce;
 class RigidBody;
 struct ColliderEntry;
+struct Collision;
 
 // One Bullet collision object; its user pointer points here.
 struct ProxyInfo {
@@ -163,6 +165,17 @@ public:
     void SyncBeforeStep(float dt);
     void WriteBack();
     void DispatchEvents();
+
+private:
+    void GatherContacts();
+    void DiffPairs();
+    void SendEvent(const ContactScratch::Event& ev, uint64_t removals, Collision& collision);
+    void FillCollision(Collision& collision, const ContactScratch::Event& ev, int side,
+                       const ColliderEntry* me, const ColliderEntry* them) const;
+    // The entry of a collider still in the world and active, else null.
+    ColliderEntry* LiveCollider(uint32_t serial, ColliderEntry* found, uint64_t removals) const;
+    // Colliders, bodies and forces get no contact callbacks of their own.
+    bool IsPhysicsComponent(const Component* comp);
 };
 
 btVector3 ToBt(Vec3 v);
