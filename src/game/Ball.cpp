@@ -6,6 +6,7 @@
 #include "game/BallMath.h"
 #include "game/BallSoundCue.h"
 #include "game/CoreServices.h"
+#include "game/Features.h"
 #include "game/Main.h"
 #include "game/PlayerObj.h"
 #include "game/RemoteConfig.h"
@@ -82,7 +83,7 @@ void Ball::ManualFixedUpdate(float deltaTime, float g, float waterDensityFactor)
 }
 
 void Ball::SwitchMesh(platform::GameObject* root) {
-    if (!root || Config().BallMeshVersion() < 28) return;
+    if (!root || !Features::UsesBallMeshes(Config().BallMeshVersion())) return;
     if (auto* r = root->GetComponent<platform::MeshRenderer>()) r->SetEnabled(false);
     for (auto& child : root->children()) {
         if (auto* s = child->GetComponent<platform::SpriteRenderer>())

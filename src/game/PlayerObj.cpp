@@ -13,6 +13,7 @@
 #include "game/BallMath.h"
 #include "game/BallSoundCue.h"
 #include "game/CoreServices.h"
+#include "game/Features.h"
 #include "game/Goal.h"
 #include "game/GoalHole.h"
 #include "game/InfinityLevelManager.h"
@@ -250,9 +251,9 @@ void PlayerObj::ManualFixedUpdate(float dt, InputHandlerRect* input, Vec3 roadCe
     if (!BeyondGoalLine) {
         float x = GetXOnRoad(roadCenter, roadX);
         int se = cfg.SeVersion();
-        if (se == 19 || se == 20)
+        if (Features::PlaysSynthDesign19(se))
             TryPlayBaseSound19(dt, x);
-        else if (se == 18)
+        else if (Features::PlaysSynthDesign18(se))
             TryPlayBaseSound18(dt, x);
     }
 
@@ -294,7 +295,7 @@ void PlayerObj::GoUnderWater() {
     if (Position().y - Radius() < SeaLevel && !_onWater) {
         _onWater = true;
         const RemoteConfig& cfg = Config();
-        if (cfg.SeVersion() > 11)
+        if (Features::PlaysSeaSplash(cfg.SeVersion()))
             BallSoundCue::ForClip(SeNameWater, -6, cfg.NativeAudioEnabled()).Play();
     }
 }
@@ -358,7 +359,7 @@ void PlayerObj::OnDamage(platform::Collider* other) {
     _toMinor = true;
     if (vantu::IVibrator* vib = Vibrator()) vib->VibrateWeak();
     const RemoteConfig& cfg = Config();
-    if (cfg.SeVersion() > 5)
+    if (Features::PlaysEventSounds(cfg.SeVersion()))
         BallSoundCue::ForClip(SeNameDamage, 0, cfg.NativeAudioEnabled()).Play();
     if (logNumber == 1) {
         Dead = true;
@@ -427,7 +428,7 @@ void PlayerObj::OnCollisionStayBar() {
 
 void PlayerObj::OnCollideGoalHole(GoalHole* goalHole) {
     int se = Config().SeVersion();
-    if (se < 18 || goalHole->number <= _lastCollidedGoalHole) return;
+    if (!Features::UsesSynthesizer(se) || goalHole->number <= _lastCollidedGoalHole) return;
     BallSoundCue::HoleBlock(se, goalHole->number).Play();
     _lastCollidedGoalHole = goalHole->number;
 }
