@@ -145,8 +145,8 @@ BallSoundCue BallSoundCue::Clear(int se, int number) {
     BallSoundCue cue;
     if (Features::UsesSynthesizer(se)) {
         int c = 2 * Log2(number);
-        int instrument =
-            Index(Features::PlaysClearOnClear2(se) ? Instrument::Clear2 : Instrument::Clear);
+        int instrument = Index(Features::PlaysClearOnSecondInstrument(se) ? Instrument::Clear2
+                                                                          : Instrument::Clear);
         float amp = 0.15f;
         if (Features::PlaysClearLowNote(se)) {
             cue.notes.push_back({c + 24, instrument, 0.1f});

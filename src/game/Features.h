@@ -26,7 +26,7 @@ struct Features {
         return seVersion >= 19 && seVersion <= 21;
     }
     static constexpr bool PlaysClearLowNote(int seVersion) { return seVersion >= 19; }
-    static constexpr bool PlaysClearOnClear2(int seVersion) { return seVersion >= 22; }
+    static constexpr bool PlaysClearOnSecondInstrument(int seVersion) { return seVersion >= 22; }
 
     // BallMeshVersion: balls show their 3D number meshes instead of sprites.
     static constexpr bool UsesBallMeshes(int ballMeshVersion) { return ballMeshVersion >= 28; }
