@@ -305,7 +305,7 @@ void AutoPlayer::SeeObstacles(platform::Scene& scene, const PlayerObj& player, c
                 size_t from = steering.size();
                 o->Steer(player, steering);
                 for (size_t i = from; i < steering.size(); ++i)
-                    seen.push_back({o->SteerOrderOf(), g.id(), i});
+                    seen.push_back({o->SteerOrder(), g.id(), i});
             }
             return true;
         });

@@ -64,7 +64,7 @@ public:
     // As an obstacle: another ball touching this one merges with it or bumps off it.
     void OnBallHit(Ball& ball, const platform::Collision& c) override;
     void Steer(const PlayerObj& player, std::vector<Steering>& out) const override;
-    int SteerOrderOf() const override { return kSteerBalls; }
+    int SteerOrder() const override { return kSteerBalls; }
 
     // Sound names and notes.
     static std::string GetMergeSoundName(int currentNumber);

@@ -33,9 +33,9 @@ struct Steering {
 
 class Obstacle {
 public:
-    // A lane's score adds its obstacles kind by kind in this order, so the sum, and with it
-    // the lane chosen, does not depend on where the content puts them in the scene.
-    enum SteerOrder { kSteerBalls, kSteerWalls, kSteerTraps, kSteerOthers };
+    // A lane's score adds its obstacles kind by kind in this order (SteerOrder), so the sum,
+    // and with it the lane chosen, does not depend on where the content puts them.
+    enum SteerKind { kSteerBalls, kSteerWalls, kSteerTraps, kSteerOthers };
 
     virtual ~Obstacle() = default;
 
@@ -60,7 +60,7 @@ public:
         (void)player;
         (void)out;
     }
-    virtual int SteerOrderOf() const { return kSteerOthers; }
+    virtual int SteerOrder() const { return kSteerOthers; }
 
     // The obstacle a component is, if any.
     static Obstacle* Cast(platform::Component* c);

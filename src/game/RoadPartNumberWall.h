@@ -47,7 +47,7 @@ public:
     // The player's ball reaching the wall's volume: it bursts the wall or dies on it.
     void OnPlayerEnter(PlayerObj& player, platform::Collider& volume) override;
     void Steer(const PlayerObj& player, std::vector<Steering>& out) const override;
-    int SteerOrderOf() const override { return kSteerWalls; }
+    int SteerOrder() const override { return kSteerWalls; }
 
     void Reflect(platform::FieldVisitor& v) override;
 };

@@ -14,7 +14,7 @@ public:
     void OnBallHit(Ball& ball, const platform::Collision& c) override;
     void OnPlayerEnter(PlayerObj& player, platform::Collider& volume) override;
     void Steer(const PlayerObj& player, std::vector<Steering>& out) const override;
-    int SteerOrderOf() const override { return kSteerTraps; }
+    int SteerOrder() const override { return kSteerTraps; }
 };
 
 }  // namespace tumblix
