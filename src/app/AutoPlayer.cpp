@@ -8,10 +8,8 @@
 #include "game/InfinityLevelManager.h"
 #include "game/LevelManager.h"
 #include "game/Main.h"
-#include "game/Numbes.h"
 #include "game/PlayerObj.h"
 #include "game/RemoteConfig.h"
-#include "game/RoadPartNumberWall.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -67,8 +65,9 @@ double AutoPlayer::Draw(uint64_t a, uint64_t b) const {
     return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0);
 }
 
-float AutoPlayer::Judge(int objectId, float value, bool wall) const {
-    if (!Human()) return value;
+float AutoPlayer::Judge(int objectId, float value, Steering::Reading reading) const {
+    if (!Human() || reading == Steering::Reading::Exact) return value;
+    const bool wall = reading == Steering::Reading::WallNumber;
     const float miss = 1.0f - _skill;
     const double d = Draw(static_cast<uint64_t>(objectId), wall ? 1 : 2);
     if (wall) {
@@ -264,6 +263,82 @@ bool AutoPlayer::HandleStuck(Main* main, PlayerObj* player, LevelManager* level)
     return true;
 }
 
+AutoPlayer::View AutoPlayer::LookFrom(const LevelManager& level, const PlayerObj& player) const {
+    View v;
+    v.ball = player.Position();
+    v.center = level.RoadCenter;
+    v.xAxis = level.RoadXAxis;
+    v.yAxis = level.RoadYAxis;
+    v.zAxis = level.RoadZAxis;
+    v.halfWidth = level.RoadWidth * 0.5f;
+    if (platform::RigidBody* rb = player.GetRigidbody())
+        v.speed = std::max(0.0f, platform::Dot(rb->velocity(), v.zAxis));
+    // Looks about two seconds ahead, so a fast ball sees a wall in time to move over.
+    v.seeing = std::max(lookAhead, v.speed * 2.0f);
+    // A person watches the ball more than the road far ahead.
+    if (Human()) v.seeing *= 0.55f + 0.45f * _skill;
+    return v;
+}
+
+bool AutoPlayer::View::Project(platform::Vec3 q, float& along, float& across) const {
+    along = platform::Dot(q - ball, zAxis);
+    across = platform::Dot(q - center, xAxis);
+    return along > -1.0f && along < seeing;
+}
+
+void AutoPlayer::SeeObstacles(platform::Scene& scene, const PlayerObj& player, const View& view,
+                              std::vector<Obstacle>& ahead) const {
+    // One walk of the scene asks every obstacle; each kind keeps its tree order.
+    struct Seen {
+        int order, objectId;
+        size_t steering;
+    };
+    std::vector<Steering> steering;
+    std::vector<Seen> seen;
+    const platform::GameObject* self = player.gameObject();
+    for (auto& root : scene.roots())
+        root->VisitTree(false, [&](const platform::GameObject& g) {
+            for (auto& c : g.components()) {
+                tumblix::Obstacle* o = tumblix::Obstacle::Cast(c.get());
+                // The player's own ball and its big-number look are not in its way.
+                if (!o || &g == self || g.IsDescendantOf(self)) continue;
+                size_t from = steering.size();
+                o->Steer(player, steering);
+                for (size_t i = from; i < steering.size(); ++i)
+                    seen.push_back({o->SteerOrder(), g.id(), i});
+            }
+            return true;
+        });
+    std::stable_sort(seen.begin(), seen.end(),
+                     [](const Seen& a, const Seen& b) { return a.order < b.order; });
+    for (const Seen& e : seen) {
+        const Steering& s = steering[e.steering];
+        float along, across;
+        if (!view.Project(s.position, along, across)) continue;
+        ahead.push_back({along, across, s.halfWidth, Judge(e.objectId, s.value, s.reading)});
+    }
+}
+
+void AutoPlayer::SeeGround(const View& view, std::vector<Obstacle>& ahead) {
+    const platform::Vec3 p = view.ball, center = view.center, xAxis = view.xAxis,
+                         zAxis = view.zAxis;
+    if (++_framesSinceScan >= kNarrowScanEvery) {
+        _framesSinceScan = 0;
+        std::vector<Obstacle> found;
+        SeeNarrowGround(p, center, xAxis, view.yAxis, zAxis, view.halfWidth, view.speed, found);
+        _narrow.clear();
+        const float along0 = platform::Dot(center - p, zAxis);
+        for (const Obstacle& o : found)
+            _narrow.push_back(
+                {center + zAxis * (o.along - along0) + xAxis * o.across, o.halfWidth});
+    }
+    for (const NarrowGround& n : _narrow) {
+        float along, across;
+        if (view.Project(n.point, along, across))
+            ahead.push_back({along, across, n.halfWidth, 30.0f, true});
+    }
+}
+
 void AutoPlayer::Frame(platform::Scene& scene) {
     // Found once a frame: each is a walk over the whole scene.
     Main* main = scene.FindObjectOfType<Main>();
@@ -281,102 +356,27 @@ void AutoPlayer::Frame(platform::Scene& scene) {
         _framesSinceScan = 1 << 20;
         return;
     }
-    const platform::Vec3 center = level->RoadCenter, xAxis = level->RoadXAxis,
-                         zAxis = level->RoadZAxis;
-    const float halfWidth = level->RoadWidth * 0.5f;
-    const platform::Vec3 p = player->Position();
-    const float x = player->GetXOnRoad(center, xAxis);
+    const View view = LookFrom(*level, *player);
+    const float x = player->GetXOnRoad(view.center, view.xAxis);
     const float radius = std::max(0.3f, player->Radius());
-    const int playerNumber = player->Number();
-
-    float speed = 0;
-    if (platform::RigidBody* rb = player->GetRigidbody())
-        speed = std::max(0.0f, platform::Dot(rb->velocity(), zAxis));
-    // Looks about two seconds ahead, so a fast ball sees a wall in time to move over.
-    float seeing = std::max(lookAhead, speed * 2.0f);
-    // A person watches the ball more than the road far ahead.
-    if (Human()) seeing *= 0.55f + 0.45f * _skill;
     std::vector<Obstacle> ahead;
-    auto project = [&](platform::Vec3 q, float& along, float& across) {
-        along = platform::Dot(q - p, zAxis);
-        across = platform::Dot(q - center, xAxis);
-        return along > -1.0f && along < seeing;
-    };
-    // One walk of the scene finds the balls, the walls and the traps; each list keeps its
-    // tree order and the lists go in as before, so the sums come out the same.
-    std::vector<Numbes*> balls;
-    std::vector<RoadPartNumberWall*> walls;
-    std::vector<platform::Component*> traps;
-    for (auto& root : scene.roots())
-        root->VisitTree(false, [&](const platform::GameObject& g) {
-            for (auto& c : g.components()) {
-                if (auto* b = platform::ComponentCast<Numbes>(c.get())) balls.push_back(b);
-                if (auto* w = platform::ComponentCast<RoadPartNumberWall>(c.get()))
-                    walls.push_back(w);
-                if (g.destroyed() || !c->enabled()) continue;
-                auto* col = platform::ComponentCast<platform::Collider>(c.get());
-                if (col && !col->isTrigger && g.CompareTag("Trap")) traps.push_back(c.get());
-            }
-            return true;
-        });
-    for (Numbes* b : balls) {
-        // The player's own big-number look is a number ball too: not one to steer for.
-        if (b->gameObject() == player->gameObject() ||
-            b->gameObject()->IsDescendantOf(player->gameObject()))
-            continue;
-        float along, across;
-        if (!project(b->Position(), along, across)) continue;
-        float value = b->Number() == playerNumber ? 3.0f : -0.4f;
-        // A ball that will match after one merge is worth a detour too.
-        // In 64 bits: the endless ball reaches 2^30 and more.
-        if (b->Number() == static_cast<std::int64_t>(playerNumber) * 2) value = 0.8f;
-        value = Judge(b->gameObject()->id(), value, false);
-        ahead.push_back({along, across, std::max(0.3f, b->Radius()), value});
-    }
-    for (RoadPartNumberWall* w : walls) {
-        float along, across;
-        if (!project(w->transform().position(), along, across)) continue;
-        bool beat = w->CanBreak(player->logNumber);
-        // Walls span their own width; a wall we cannot beat is to be avoided at all costs.
-        float half = std::max(1.0f, w->transform().lossyScale().x * 0.5f);
-        ahead.push_back(
-            {along, across, half, Judge(w->gameObject()->id(), beat ? 0.5f : -40.0f, true)});
-    }
-    for (platform::Component* c : traps) {
-        float along, across;
-        if (!project(c->transform().position(), along, across)) continue;
-        float half = std::max(0.8f, c->transform().lossyScale().x * 0.5f);
-        // A trap halves the ball; the smallest ball it ends.
-        ahead.push_back({along, across, half, player->logNumber <= 1 ? -40.0f : -12.0f});
-    }
-
-    if (++_framesSinceScan >= kNarrowScanEvery) {
-        _framesSinceScan = 0;
-        std::vector<Obstacle> found;
-        SeeNarrowGround(p, center, xAxis, level->RoadYAxis, zAxis, halfWidth, speed, found);
-        _narrow.clear();
-        const float along0 = platform::Dot(center - p, zAxis);
-        for (const Obstacle& o : found)
-            _narrow.push_back(
-                {center + zAxis * (o.along - along0) + xAxis * o.across, o.halfWidth});
-    }
-    for (const NarrowGround& n : _narrow) {
-        float along, across;
-        if (project(n.point, along, across))
-            ahead.push_back({along, across, n.halfWidth, 30.0f, true});
-    }
+    SeeObstacles(scene, *player, view, ahead);
+    SeeGround(view, ahead);
 
     // A person holds to the lane they chose, not to where the ball happens to be: the
     // choice sticks until something ahead is worth a move.
-    _lane = ChooseLane(ahead, Human() && _aiming ? _aimFor : x, halfWidth, radius, speed);
+    _lane = ChooseLane(ahead, Human() && _aiming ? _aimFor : x, view.halfWidth, radius, view.speed);
     if (Human()) _lane = HumanLane(_lane, x);
+    DragToward(*player, x);
+}
 
+void AutoPlayer::DragToward(const PlayerObj& player, float x) {
     // A drag of d screen-short-sides moves the ball about forceSensitivity ×
     // VelocityInputScale × 0.02 × d across the road (the lateral drag settles within a step).
     float vis = 1.6f;
     if (CoreServices::Instance && CoreServices::Instance->RemoteConfig())
         vis = CoreServices::Instance->RemoteConfig()->VelocityInputScale();
-    float gain = std::max(1e-4f, player->forceSensitivity * vis * 0.02f);
+    float gain = std::max(1e-4f, player.forceSensitivity * vis * 0.02f);
     float want = std::clamp((_lane - x) * 0.35f, -0.6f, 0.6f);
     float shortSide = static_cast<float>(
         std::max(1, std::min(platform::Screen::width(), platform::Screen::height())));

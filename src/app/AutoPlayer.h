@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "game/Obstacle.h"
 #include "platform/core/Math.h"
 
 namespace platform {
@@ -61,6 +62,22 @@ public:
                          std::vector<Obstacle>& ahead) const;
 
 private:
+    // Where the ball is on the road and how far ahead the player looks this frame.
+    struct View {
+        platform::Vec3 ball, center, xAxis, yAxis, zAxis;
+        float halfWidth = 0, speed = 0, seeing = 0;
+        // Along and across the road from the ball; true when it is in sight.
+        bool Project(platform::Vec3 q, float& along, float& across) const;
+    };
+    View LookFrom(const LevelManager& level, const PlayerObj& player) const;
+    // What the obstacles in sight say about the lanes, kind by kind.
+    void SeeObstacles(platform::Scene& scene, const PlayerObj& player, const View& view,
+                      std::vector<Obstacle>& ahead) const;
+    // Narrow ground from the last ground scan, scanning again every few frames.
+    void SeeGround(const View& view, std::vector<Obstacle>& ahead);
+    // Moves the held finger toward the chosen lane, pressing it first.
+    void DragToward(const PlayerObj& player, float x);
+
     // Logs how many pieces an endless run got through when its ball dies.
     void ReportEndlessRun(LevelManager* level, PlayerObj* player);
     static void LogEndlessPieces(LevelManager* level);
@@ -77,7 +94,7 @@ private:
     // is judged the same way however often it is looked at.
     double Draw(uint64_t a, uint64_t b) const;
     // The value a person gives what they see: now and then a number is misread.
-    float Judge(int objectId, float value, bool wall) const;
+    float Judge(int objectId, float value, Steering::Reading reading) const;
     // Delays and blurs the lane the perfect player would pick this frame (chosen from the
     // lane it holds to, so a late answer does not feed back into the next choice).
     float HumanLane(float lane, float x);

@@ -5,10 +5,10 @@
 
 #include "game/BallMath.h"
 #include "game/BallSoundCue.h"
-#include "game/Bar.h"
 #include "game/CoreServices.h"
-#include "game/GoalHole.h"
+#include "game/Features.h"
 #include "game/Main.h"
+#include "game/PlayerObj.h"
 #include "game/RemoteConfig.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -83,7 +83,7 @@ void Ball::ManualFixedUpdate(float deltaTime, float g, float waterDensityFactor)
 }
 
 void Ball::SwitchMesh(platform::GameObject* root) {
-    if (!root || Config().BallMeshVersion() < 28) return;
+    if (!root || !Features::UsesBallMeshes(Config().BallMeshVersion())) return;
     if (auto* r = root->GetComponent<platform::MeshRenderer>()) r->SetEnabled(false);
     for (auto& child : root->children()) {
         if (auto* s = child->GetComponent<platform::SpriteRenderer>())
@@ -101,31 +101,35 @@ void Ball::SetMesh28(platform::GameObject* root, const std::shared_ptr<platform:
     }
 }
 
-Ball* Ball::BallOf(const platform::Collision& c) {
-    if (c.rigidbody && c.rigidbody->gameObject())
-        if (Ball* b = c.rigidbody->gameObject()->GetComponent<Ball>()) return b;
-    return c.gameObject ? c.gameObject->GetComponent<Ball>() : nullptr;
-}
-
 void Ball::OnCollisionEnter(const platform::Collision& c) {
     if (!c.gameObject) return;
-    if (c.gameObject->CompareTag("Trap") && damageTimer < 0) {
-        damageTimer = DamageTimerMax;
-        OnDamage(c.collider);
-    } else if (Ball* other = BallOf(c)) {
-        if (other == this || gameObject()->id() >= other->gameObject()->id()) return;
-        OnBallsCollide(other, c.relativeVelocity);
-    } else if (platform::GameObject* parent = c.gameObject->parent()) {
-        GoalHole* hole = parent->GetComponent<GoalHole>();
-        if (!hole && parent->parent()) hole = parent->parent()->GetComponent<GoalHole>();
-        if (hole) OnCollideGoalHole(hole);
-    }
+    if (Obstacle* o = Obstacle::Of(c)) o->OnBallHit(*this, c);
 }
 
 void Ball::OnCollisionStay(const platform::Collision& c) {
-    bool bar = (c.gameObject && c.gameObject->GetComponent<Bar>()) ||
-               (c.rigidbody && c.rigidbody->gameObject()->GetComponent<Bar>());
-    if (bar) OnCollisionStayBar();
+    if (Obstacle* o = Obstacle::Of(c)) o->OnBallStay(*this, c);
+}
+
+void Ball::TakeDamage(platform::Collider* trap) {
+    if (damageTimer >= 0) return;
+    damageTimer = DamageTimerMax;
+    OnDamage(trap);
+}
+
+void Ball::OnBallHit(Ball& ball, const platform::Collision& c) {
+    // Both balls hear of the contact; the one made first handles it.
+    if (&ball == this || ball.gameObject()->id() >= gameObject()->id()) return;
+    ball.OnBallsCollide(this, c.relativeVelocity);
+}
+
+void Ball::Steer(const PlayerObj& player, std::vector<Steering>& out) const {
+    if (IsPlayer()) return;
+    const int playerNumber = player.Number();
+    float value = Number() == playerNumber ? 3.0f : -0.4f;
+    // A ball that will match after one merge is worth a detour too.
+    // In 64 bits: the endless ball reaches 2^30 and more.
+    if (Number() == static_cast<std::int64_t>(playerNumber) * 2) value = 0.8f;
+    out.push_back({Position(), std::max(0.3f, Radius()), value, Steering::Reading::BallNumber});
 }
 
 void Ball::OnBallsCollide(Ball* other, Vec3 relativeVelocity) {

@@ -1,12 +1,14 @@
 #pragma once
-// Base of every rolling ball: the sea step, mass settings, mesh switch, contact dispatch
-// between balls and the sound names of ball events.
+// Base of every rolling ball: the sea step, mass settings, mesh switch, the contacts it
+// reports to what it touches, and the sound names of ball events. A ball is an obstacle to
+// other balls: of two equal numbers one absorbs the other.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/Obstacle.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/MeshData.h"
@@ -21,7 +23,7 @@ namespace tumblix {
 class GoalHole;
 class RemoteConfig;
 
-class Ball : public platform::Component {
+class Ball : public platform::Component, public Obstacle {
 public:
     static constexpr float SeaLevel = -3.0f;
     static constexpr float DamageTimerMax = 0.1f;
@@ -36,6 +38,8 @@ public:
     virtual void ManualStart();
     virtual void ApplyMassSettings(int version);
     virtual void OnDamage(platform::Collider* other) = 0;
+    // A trap's touch: damage, at most once per DamageTimerMax.
+    void TakeDamage(platform::Collider* trap);
     virtual void OnCollisionStayBar() {}
     virtual void OnCollideGoalHole(GoalHole* goalHole) { (void)goalHole; }
     virtual platform::RigidBody* GetRigidbody() const = 0;
@@ -57,6 +61,11 @@ public:
     void OnBallsCollide(Ball* other, platform::Vec3 relativeVelocity);
     void OnBallsMerge(Ball* other);
 
+    // As an obstacle: another ball touching this one merges with it or bumps off it.
+    void OnBallHit(Ball& ball, const platform::Collision& c) override;
+    void Steer(const PlayerObj& player, std::vector<Steering>& out) const override;
+    int SteerOrder() const override { return kSteerBalls; }
+
     // Sound names and notes.
     static std::string GetMergeSoundName(int currentNumber);
     static std::string GenerateMergeSoundName(int postfixIndex);
@@ -72,8 +81,6 @@ public:
 
     void Reflect(platform::FieldVisitor& v) override;
 
-    // The ball a collision touches: on the other body's object, else the collider's.
-    static Ball* BallOf(const platform::Collision& c);
     // The hub's settings, or the built-in defaults when no hub runs.
     static const RemoteConfig& Config();
     static float WorldGravityY();

@@ -7,6 +7,7 @@
 #include "audio/SoundSynthesizer.h"
 #include "game/Ball.h"
 #include "game/CoreServices.h"
+#include "game/Features.h"
 
 namespace tumblix {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 using Instrument = vantu::SoundSynthesizer::InstrumentType;
 
 int Index(Instrument i) { return static_cast<int>(i); }
-bool ClipVersion(int se) { return se >= 22 || (se >= 12 && se <= 17); }
 int Log2(int n) { return Ball::Log2(n); }
 
 // Halves go to the even neighbour, as the chord rows are laid out.
@@ -43,20 +43,20 @@ BallSoundCue BallSoundCue::ForClip(const std::string& name, float volume, bool n
 BallSoundCue BallSoundCue::Merge(int se, int n, bool playerInvolved, bool native) {
     BallSoundCue cue;
     int l = 2 * Log2(n);
-    if (ClipVersion(se)) {
+    if (Features::PlaysBallClipsByNumber(se)) {
         cue.clips.push_back({Ball::GetMergeSoundName(n), playerInvolved ? 0.0f : -6.0f, 1, native});
-    } else if (se == 21) {
+    } else if (Features::PlaysSynthDesign21(se)) {
         float x = playerInvolved ? 1.0f : 0.5f;
         cue.notes = {{60 + l, Index(Instrument::Merge3), 0.15f * x},
                      {67 + l, Index(Instrument::Merge3), 0.075f * x}};
-    } else if (se == 19 || se == 20) {
+    } else if (Features::PlaysSynthDesign19(se)) {
         cue.notes = {{60 + l, Index(Instrument::Merge2), 0.15f},
                      {67 + l, Index(Instrument::Merge2), 0.075f}};
-    } else if (se == 18) {
+    } else if (Features::PlaysSynthDesign18(se)) {
         int n0, n1;
         Ball::GetMergeNotes(n0, n1, n);
         cue.notes = {{n0, Index(Instrument::Merge), 0.1f}, {n1, Index(Instrument::Merge), 0.05f}};
-    } else if (se >= 6) {
+    } else if (Features::PlaysEventSounds(se)) {
         cue.clips.push_back({"ForNative/Pop (6)", 0, 1, native});
     }
     return cue;
@@ -65,24 +65,24 @@ BallSoundCue BallSoundCue::Merge(int se, int n, bool playerInvolved, bool native
 BallSoundCue BallSoundCue::Collision(int se, int m, int o, float a, bool playerInvolved,
                                      bool native) {
     BallSoundCue cue;
-    if (ClipVersion(se)) {
+    if (Features::PlaysBallClipsByNumber(se)) {
         // A contact without speed would give minus infinity: silence is -80 dB.
         float db = a > 0 ? std::min(20.0f * std::log10(a) - 32.0f, 0.0f) : -80.0f;
         cue.clips.push_back({Ball::GetCollideSoundName(m, o), std::max(db, -80.0f), 1, native});
-    } else if (se == 21) {
+    } else if (Features::PlaysSynthDesign21(se)) {
         float b = playerInvolved ? 0.2f : 0.1f;
         float amp = std::clamp(a * b / 40.0f, 0.0f, 0.2f);
         cue.notes = {{78 - Log2(m), Index(Instrument::Collide2), amp},
                      {78 - Log2(o), Index(Instrument::Collide2), amp}};
-    } else if (se >= 18 && se <= 20) {
+    } else if (Features::PlaysSynthDesign18(se) || Features::PlaysSynthDesign19(se)) {
         float amp = std::min(a * 0.2f / 40.0f, 0.2f);
-        if (se == 18)
+        if (Features::PlaysSynthDesign18(se))
             cue.notes = {{Ball::GetCollisionNote(m), Index(Instrument::Collide), amp},
                          {Ball::GetCollisionNote(o), Index(Instrument::Collide), amp}};
         else
             cue.notes = {{84 - 2 * Log2(m), Index(Instrument::Collide), amp},
                          {84 - 2 * Log2(o), Index(Instrument::Collide), amp}};
-    } else if (se >= 6) {
+    } else if (Features::PlaysEventSounds(se)) {
         float product = static_cast<float>(m) * static_cast<float>(o);
         double lg = product > 0 ? std::log2(static_cast<double>(product)) : 0.0;
         cue.clips.push_back({"ForNative/Pop (4)", 0, static_cast<float>(1.0 - 0.025 * lg), native});
@@ -134,25 +134,26 @@ BallSoundCue BallSoundCue::Accompaniment18(int tick, float xOnRoad, int number, 
 
 BallSoundCue BallSoundCue::HoleBlock(int se, int holeNumber) {
     BallSoundCue cue;
-    if (se < 18) return cue;
+    if (!Features::UsesSynthesizer(se)) return cue;
     int note = holeNumber < 2 ? 57 : 57 + 2 * Log2(holeNumber);
-    float amp = (se >= 19 && se <= 21) ? 0.15f : 0.1f;
+    float amp = Features::PlaysLoudGoalBlocks(se) ? 0.15f : 0.1f;
     cue.notes = {{note, Index(Instrument::GoalBlock), amp}};
     return cue;
 }
 
 BallSoundCue BallSoundCue::Clear(int se, int number) {
     BallSoundCue cue;
-    if (se > 17) {
+    if (Features::UsesSynthesizer(se)) {
         int c = 2 * Log2(number);
-        int instrument = Index(se < 22 ? Instrument::Clear : Instrument::Clear2);
+        int instrument = Index(Features::PlaysClearOnSecondInstrument(se) ? Instrument::Clear2
+                                                                          : Instrument::Clear);
         float amp = 0.15f;
-        if (se >= 19) {
+        if (Features::PlaysClearLowNote(se)) {
             cue.notes.push_back({c + 24, instrument, 0.1f});
             amp = 0.1f;
         }
         for (int step : {36, 48, 52, 55, 59}) cue.notes.push_back({c + step, instrument, amp});
-    } else if (se > 5) {
+    } else if (Features::PlaysEventSounds(se)) {
         cue.clips.push_back({"ForNative/car_goal", 0, 1, false});
     }
     return cue;

@@ -2,9 +2,11 @@
 
 #include "game/BallManager.h"
 #include "game/Bar.h"
+#include "game/EndLine.h"
 #include "game/Goal.h"
 #include "game/GoalCollider.h"
 #include "game/GoalHole.h"
+#include "game/GoalLine.h"
 #include "game/InfinityLevelManager.h"
 #include "game/InputHandlerRect.h"
 #include "game/LevelManager.h"
@@ -31,6 +33,8 @@ void RegisterGameRuleComponents() {
     ComponentRegistry::Register<Goal>();
     ComponentRegistry::Register<GoalHole>();
     ComponentRegistry::Register<GoalCollider>();
+    ComponentRegistry::Register<GoalLine>();
+    ComponentRegistry::Register<EndLine>();
     ComponentRegistry::Register<InputHandlerRect>();
     ComponentRegistry::Register<LevelManager>();
     ComponentRegistry::Register<InfinityLevelManager>();

@@ -8,6 +8,7 @@
 #include "framework/InvariantNumber.h"
 #include "framework/SystemService.h"
 #include "game/CoreServices.h"
+#include "game/Features.h"
 #include "game/GameRuleUtilities.h"
 #include "game/InputHandlerRect.h"
 #include "game/LevelCompleteAnimation.h"
@@ -222,7 +223,7 @@ void Main::ManualUpdate(float dt) {
     }
     const RemoteConfig& config = *hub.RemoteConfig();
     if (player->DeadTimer >= config.DeadWait()) {
-        if (config.SeVersion() == 18) _toMinor = true;
+        if (Features::PlaysSynthDesign18(config.SeVersion())) _toMinor = true;
         if (!infinityMode) {
             _failureCount += 1;
             hub.OnLevelFail(_level, levelObject()->name, player->Number(), player->Position());
@@ -281,7 +282,7 @@ void Main::ApplyRemoteConfig() {
         platform::PhysicsWorld::Get().SetGravity({0, -39.81f, 0});
     else if (config.MassSettingVersion() == 12)
         platform::PhysicsWorld::Get().SetGravity({0, -39.91f, 0});
-    if (config.SeVersion() >= 18) hub.EnableSoundSynthesizer();
+    if (Features::UsesSynthesizer(config.SeVersion())) hub.EnableSoundSynthesizer();
     _levelTable = LevelTable::Load(config.LevelTableName(), RemoteConfig::DefaultLevelTableName);
 
     const vantu::IVibrator* vibrator = hub.Vibrator();
@@ -502,7 +503,7 @@ platform::CoSequence Main::CoCompleteLevel() {
     } else {
         SetActive(_levelComplete, true);
     }
-    if (config.SeVersion() >= 6)
+    if (Features::PlaysEventSounds(config.SeVersion()))
         if (vantu::SoundManager* sound = hub->SoundManager())
             sound->PlaySe("level_complete", 0, false, true, 1, 0.5f);
     GameObject* level = levelObject();

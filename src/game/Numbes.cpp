@@ -2,6 +2,7 @@
 
 #include "game/BallAssets.h"
 #include "game/BallMath.h"
+#include "game/Features.h"
 #include "game/GameRuleUtilities.h"
 #include "game/Main.h"
 #include "game/RemoteConfig.h"
@@ -157,7 +158,7 @@ void Numbes::FinishMerge(platform::GameObject* absorbed) {
         float s = transform().localScale().x + 0.2f;
         transform().SetLocalScale({s, s, s});
         std::string name = std::to_string(_index);
-        if (Config().BallMeshVersion() > 27) {
+        if (Features::UsesBallMeshes(Config().BallMeshVersion())) {
             int k = Log2(_index) - 1;
             if (k >= 0 && k < int(_ballMeshes.size())) SetMesh28(gameObject(), _ballMeshes[k]);
         }

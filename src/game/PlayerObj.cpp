@@ -13,15 +13,14 @@
 #include "game/BallMath.h"
 #include "game/BallSoundCue.h"
 #include "game/CoreServices.h"
+#include "game/Features.h"
 #include "game/Goal.h"
-#include "game/GoalCollider.h"
 #include "game/GoalHole.h"
 #include "game/InfinityLevelManager.h"
 #include "game/InputHandlerRect.h"
 #include "game/Main.h"
 #include "game/Numbes.h"
 #include "game/RemoteConfig.h"
-#include "game/RoadPartNumberWall.h"
 #include "platform/assets/Prefab.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -252,9 +251,9 @@ void PlayerObj::ManualFixedUpdate(float dt, InputHandlerRect* input, Vec3 roadCe
     if (!BeyondGoalLine) {
         float x = GetXOnRoad(roadCenter, roadX);
         int se = cfg.SeVersion();
-        if (se == 19 || se == 20)
+        if (Features::PlaysSynthDesign19(se))
             TryPlayBaseSound19(dt, x);
-        else if (se == 18)
+        else if (Features::PlaysSynthDesign18(se))
             TryPlayBaseSound18(dt, x);
     }
 
@@ -296,7 +295,7 @@ void PlayerObj::GoUnderWater() {
     if (Position().y - Radius() < SeaLevel && !_onWater) {
         _onWater = true;
         const RemoteConfig& cfg = Config();
-        if (cfg.SeVersion() > 11)
+        if (Features::PlaysSeaSplash(cfg.SeVersion()))
             BallSoundCue::ForClip(SeNameWater, -6, cfg.NativeAudioEnabled()).Play();
     }
 }
@@ -360,7 +359,7 @@ void PlayerObj::OnDamage(platform::Collider* other) {
     _toMinor = true;
     if (vantu::IVibrator* vib = Vibrator()) vib->VibrateWeak();
     const RemoteConfig& cfg = Config();
-    if (cfg.SeVersion() > 5)
+    if (Features::PlaysEventSounds(cfg.SeVersion()))
         BallSoundCue::ForClip(SeNameDamage, 0, cfg.NativeAudioEnabled()).Play();
     if (logNumber == 1) {
         Dead = true;
@@ -429,31 +428,35 @@ void PlayerObj::OnCollisionStayBar() {
 
 void PlayerObj::OnCollideGoalHole(GoalHole* goalHole) {
     int se = Config().SeVersion();
-    if (se < 18 || goalHole->number <= _lastCollidedGoalHole) return;
+    if (!Features::UsesSynthesizer(se) || goalHole->number <= _lastCollidedGoalHole) return;
     BallSoundCue::HoleBlock(se, goalHole->number).Play();
     _lastCollidedGoalHole = goalHole->number;
 }
 
 void PlayerObj::OnTriggerEnter(platform::Collider* other) {
     if (!other) return;
-    GameObject* g = other->gameObject();
-    if (g->CompareTag("Clear")) OnGoalVolume(other);
-    if (g->CompareTag("Goal")) OnGoalLine();
-    if (g->CompareTag("Trap")) {
-        if (BeyondGoalLine) {
-            Cleared = true;
-        } else {
-            Die();
-            deathCause = platform::ObjectHandle(g);
-            // The endless run ends at once.
-            if (Main::infinityMode) DeadTimer = kFloatMax;
-        }
+    if (Obstacle* o = Obstacle::Of(other)) o->OnPlayerEnter(*this, *other);
+}
+
+void PlayerObj::FallIn(GameObject* cause) {
+    if (BeyondGoalLine) {
+        Cleared = true;
+        return;
     }
-    if (g->CompareTag("EndLine")) {
-        if (_levelManager) _levelManager->CreateNewRoad();
-        other->SetEnabled(false);
-    }
-    if (g->CompareTag("Wall")) OnWall(other);
+    Die();
+    deathCause = platform::ObjectHandle(cause);
+    // The endless run ends at once.
+    if (Main::infinityMode) DeadTimer = kFloatMax;
+}
+
+void PlayerObj::Crash(GameObject* cause) {
+    Die();
+    deathCause = platform::ObjectHandle(cause);
+}
+
+void PlayerObj::ReachEndLine(platform::Collider& volume) {
+    if (_levelManager) _levelManager->CreateNewRoad();
+    volume.SetEnabled(false);
 }
 
 void PlayerObj::OnGoalLine() {
@@ -468,15 +471,13 @@ void PlayerObj::OnGoalLine() {
     EnabledGoalOfOver2048();
 }
 
-void PlayerObj::OnGoalVolume(platform::Collider* volume) {
-    auto* gc = volume->gameObject()->GetComponent<GoalCollider>();
+void PlayerObj::EnterGoalSlot(int index, platform::Collider& volume) {
     // Once cleared the run is over: a ball bouncing back over other slots must not speed up
     // the level-complete banner that is now running.
-    if (!gc || Cleared) return;
-    int i = gc->index;
+    if (Cleared) return;
     int n = Number();
-    if (i == n || (i == 4096 && n >= 4096)) {
-        volume->SetEnabled(false);
+    if (index == n || (index == 4096 && n >= 4096)) {
+        volume.SetEnabled(false);
         platform::Time::setTimeScale(1);
         if (_goalParticle) _goalParticle->Play();
         BallSoundCue::Clear(Config().SeVersion(), n).Play();
@@ -484,22 +485,6 @@ void PlayerObj::OnGoalVolume(platform::Collider* volume) {
         Cleared = true;
     } else {
         platform::Time::setTimeScale(platform::Time::timeScale() + 0.1f);
-    }
-}
-
-void PlayerObj::OnWall(platform::Collider* volume) {
-    auto* wall = volume->gameObject()->GetComponentInParent<RoadPartNumberWall>();
-    if (!wall) {
-        platform::Log::Error("Number Wall: no wall above " + volume->gameObject()->name);
-        return;
-    }
-    platform::Log::Info("Number Wall: " + wall->gameObject()->name);
-    if (wall->CanBreak(logNumber)) {
-        wall->Burst(_rigidBody ? _rigidBody->velocity().z : 0.0f);
-    } else {
-        BallSoundCue::ForClip(SeNameHitWall, 0).Play();
-        Die();
-        deathCause = platform::ObjectHandle(wall->gameObject());
     }
 }
 

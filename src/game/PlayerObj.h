@@ -78,6 +78,18 @@ public:
     void OnCollisionStayBar() override;
     void OnCollideGoalHole(GoalHole* goalHole) override;
     void OnTriggerEnter(platform::Collider* other) override;
+
+    // What the obstacles the ball meets make of it.
+    // Into the sea or a catch volume: the run ends, or past the goal line the level is won.
+    void FallIn(platform::GameObject* cause);
+    // Against something it cannot pass (a wall too strong for it).
+    void Crash(platform::GameObject* cause);
+    void OnGoalLine();
+    // Into the volume of the goal hole for `index`: the right one clears the level.
+    void EnterGoalSlot(int index, platform::Collider& volume);
+    // Past an endless piece's end line, which fires once.
+    void ReachEndLine(platform::Collider& volume);
+
     void NotifyNumberToGoal();
     void EnabledGoalOfOver2048();
 
@@ -96,9 +108,6 @@ private:
     // The visual for the current log number: a prepared one, or the big number past them.
     platform::GameObject* VisualForLogNumber();
     platform::GameObject* CopyOfBigNumber();
-    void OnGoalLine();
-    void OnGoalVolume(platform::Collider* volume);
-    void OnWall(platform::Collider* volume);
 
     platform::GameObject* _currentBall = nullptr;
     std::vector<platform::GameObject*> _balls;

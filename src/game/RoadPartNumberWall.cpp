@@ -1,10 +1,14 @@
 #include "game/RoadPartNumberWall.h"
 
+#include <algorithm>
+
 #include "framework/IVibrator.h"
 #include "game/BallSoundCue.h"
 #include "game/CoreServices.h"
 #include "game/GameRuleUtilities.h"
+#include "game/PlayerObj.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Material.h"
@@ -70,6 +74,25 @@ void RoadPartNumberWall::Burst(float speed) {
         if (vantu::IVibrator* v = CoreServices::Instance->Vibrator()) v->VibrateStrong();
     BallSoundCue::ForClip("ForNative/Glass_explosion_1", -0.3f).Play();
     platform::Sequences::Start(HideByDelayAsync(3));
+}
+
+void RoadPartNumberWall::OnPlayerEnter(PlayerObj& player, platform::Collider& volume) {
+    (void)volume;
+    platform::Log::Info("Number Wall: " + gameObject()->name);
+    if (CanBreak(player.logNumber)) {
+        platform::RigidBody* rb = player.GetRigidbody();
+        Burst(rb ? rb->velocity().z : 0.0f);
+    } else {
+        BallSoundCue::ForClip(PlayerObj::SeNameHitWall, 0).Play();
+        player.Crash(gameObject());
+    }
+}
+
+void RoadPartNumberWall::Steer(const PlayerObj& player, std::vector<Steering>& out) const {
+    // Walls span their own width; a wall we cannot beat is to be avoided at all costs.
+    float half = std::max(1.0f, transform().lossyScale().x * 0.5f);
+    out.push_back({transform().position(), half, CanBreak(player.logNumber) ? 0.5f : -40.0f,
+                   Steering::Reading::WallNumber});
 }
 
 platform::CoSequence RoadPartNumberWall::HideByDelayAsync(float delay) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/Obstacle.h"
 #include "game/RoadPart.h"
 #include "platform/sequence/CoSequence.h"
 
@@ -16,7 +17,8 @@ class TextMesh;
 
 namespace tumblix {
 
-class RoadPartNumberWall : public platform::ComponentT<RoadPartNumberWall, RoadPart> {
+class RoadPartNumberWall : public platform::ComponentT<RoadPartNumberWall, RoadPart>,
+                           public Obstacle {
 public:
     static constexpr const char* kTypeName = "RoadPartNumberWall";
 
@@ -41,6 +43,11 @@ public:
     float ExplosionForceFor(float speed) const {
         return _explosionForce + _explosionFactorForSpeed * speed;
     }
+
+    // The player's ball reaching the wall's volume: it bursts the wall or dies on it.
+    void OnPlayerEnter(PlayerObj& player, platform::Collider& volume) override;
+    void Steer(const PlayerObj& player, std::vector<Steering>& out) const override;
+    int SteerOrder() const override { return kSteerWalls; }
 
     void Reflect(platform::FieldVisitor& v) override;
 };

@@ -8,6 +8,7 @@
 #include "game/GoalCollider.h"
 #include "game/GoalHole.h"
 #include "game/InfinityLevelManager.h"
+#include "game/Obstacle.h"
 #include "game/RoadPart.h"
 #include "game/RoadPartNumberWall.h"
 #include "game/Trap.h"
@@ -96,6 +97,26 @@ TEST_F(ContentTest, SharedPiecesBuildWithTheirParts) {
     EXPECT_TRUE(volume->GetComponent<BoxCollider>()->isTrigger);
     EXPECT_TRUE(Build("Prefabs/Bar"));
     EXPECT_TRUE(Build("Prefabs/Sea"));
+}
+
+// Reactions no longer read tags: a volume with no obstacle to answer for it would be
+// passed through as if it were not there.
+TEST_F(ContentTest, EveryVolumeTheBallCanEnterSaysWhatItDoes) {
+    std::vector<std::string> paths = {"Prefabs/Goal", "Prefabs/Wall", "Prefabs/Traps/TrapVolume",
+                                      "Prefabs/Levels/InfinityLevel"};
+    for (auto& e : std::filesystem::directory_iterator(Assets::Root() / "Prefabs" / "Infinity"))
+        paths.push_back("Prefabs/Infinity/" + e.path().stem().string());
+    int volumes = 0;
+    for (const std::string& path : paths) {
+        GameObject* g = Prefab::Instantiate(path, nullptr, &f.scene);
+        ASSERT_TRUE(g) << path;
+        for (Collider* c : g->GetComponentsInChildren<Collider>(true)) {
+            if (!c->isTrigger) continue;
+            ++volumes;
+            EXPECT_TRUE(Obstacle::Of(c)) << path << ": " << c->gameObject()->name;
+        }
+    }
+    EXPECT_GT(volumes, 40);
 }
 
 TEST_F(ContentTest, GoalStageHoldsHolesInOrderAlongZ) {

@@ -4,6 +4,7 @@
 #include "game/Goal.h"
 #include "game/GoalCollider.h"
 #include "game/GoalHole.h"
+#include "game/GoalLine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -68,6 +69,7 @@ struct GoalLevel {
         line->tag = "Goal";
         auto* box = line->AddComponent<BoxCollider>();
         box->isTrigger = true;
+        line->AddComponent<GoalLine>();
         player->OnTriggerEnter(box);
     }
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameTestFixture.h"
+#include "game/EndLine.h"
 #include "game/InfinityLevelManager.h"
 #include "game/RoadPart.h"
 #include "game/RoadPartNumberWall.h"
@@ -41,6 +42,7 @@ struct EndlessLevel {
         GameObject* end = f.scene.CreateObject("EndLine", g);
         end->tag = "EndLine";
         end->AddComponent<BoxCollider>()->isTrigger = true;
+        end->AddComponent<EndLine>();
         g->SetActive(false);
         return part;
     }

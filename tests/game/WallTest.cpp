@@ -2,6 +2,7 @@
 
 #include "GameTestFixture.h"
 #include "game/RoadPartNumberWall.h"
+#include "game/Trap.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/TextMesh.h"
 
@@ -106,6 +107,7 @@ TEST(Traps, TrapVolumeKillsClearsOrEndsTheRunAtOnce) {
         t->tag = "Trap";
         auto* box = t->AddComponent<BoxCollider>();
         box->isTrigger = true;
+        t->AddComponent<Trap>();
         p->OnTriggerEnter(box);
         EXPECT_EQ(p->Dead, c.dead);
         EXPECT_EQ(p->Cleared, c.cleared);

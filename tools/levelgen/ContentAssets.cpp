@@ -44,11 +44,14 @@ Json SolidCube(const std::string& name, Vec3 position, Vec3 scale, const std::st
     return n;
 }
 
-Json Volume(const std::string& name, const std::string& tag, Vec3 position, Vec3 size) {
+// A trigger volume; `obstacle` names the component that says what entering it does.
+Json Volume(const std::string& name, const std::string& tag, Vec3 position, Vec3 size,
+            const std::string& obstacle = "") {
     Json n = Node(name);
     n["tag"] = tag;
     n["transform"] = Place(position);
     n["components"] = Json::array({Box(size, {}, true)});
+    if (!obstacle.empty()) n["components"].push_back(Comp(obstacle));
     return n;
 }
 
@@ -393,7 +396,7 @@ Json BarPrefab() {
 Json TrapVolume() {
     Json n = Node("TrapVolume");
     n["tag"] = "Trap";
-    n["components"] = Json::array({Box({100, 20, 100}, {}, true)});
+    n["components"] = Json::array({Box({100, 20, 100}, {}, true), Comp("Trap")});
     return n;
 }
 
@@ -489,7 +492,7 @@ Json Goal() {
     float length = u * static_cast<float>(n);
     Json holesNode = Node("Holes");
     holesNode["children"] = holeNodes;
-    Json line = Volume("GoalLine", "Goal", {0, 3, -10}, {30, 12, 1});
+    Json line = Volume("GoalLine", "Goal", {0, 3, -10}, {30, 12, 1}, "GoalLine");
     line["children"] = Json::array(
         {Cube("Stripe", {0, -2.97f, 0}, {14, 0.05f, 1.2f}, "Materials/Goal/Line", false)});
     Json backWall = Node("BackWall");
@@ -560,7 +563,7 @@ Json Goal() {
                              {2 * w + 1.2f, 8, 2.0f}, "Materials/Goal/BackWall");
     // Whatever leaves the stage past the goal line lands here, and a trap touched after the
     // goal line clears the level: no ball rolls on forever.
-    Json catchVolume = Volume("Catch", "Trap", {0, 10, length + 40}, {80, 60, 76});
+    Json catchVolume = Volume("Catch", "Trap", {0, 10, length + 40}, {80, 60, 76}, "Trap");
     root["children"] = Json::array({line, holesNode, backWall, over, endWall, catchVolume});
     for (auto& side : sides) root["children"].push_back(side);
     return root;
@@ -599,9 +602,9 @@ Json PieceGround(int type, float length, float zCentre = 0) {
         kids.push_back(SolidCube("Pole", {PoleX(type), kY - 1, zCentre}, {3.5f, 2, length},
                                  "Materials/Road/Side"));
     }
-    kids.push_back(
-        Volume("EndLine", "EndLine", {0, kY + 5, zCentre + length * 0.5f - 2}, {60, 30, 1}));
-    kids.push_back(Volume("SeaTrap", "Trap", {0, -8, zCentre}, {200, 14, length}));
+    kids.push_back(Volume("EndLine", "EndLine", {0, kY + 5, zCentre + length * 0.5f - 2},
+                          {60, 30, 1}, "EndLine"));
+    kids.push_back(Volume("SeaTrap", "Trap", {0, -8, zCentre}, {200, 14, length}, "Trap"));
     return kids;
 }
 
