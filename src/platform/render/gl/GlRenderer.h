@@ -1,5 +1,5 @@
 #pragma once
-// The OpenGL 3.3 core back end of Renderer; only Renderer.cpp and tests use it. A frame is
+// The OpenGL 3.3 core back end of Renderer; only Renderer.cpp uses it. A frame is
 // a row of passes over one GlFrame: collect, shadow, background, opaque, transparent, post
 // and overlay. Each pass has its own file; what they share lives in GlResources (meshes
 // and textures), GlShaderVariants (programs), GlTargets and GlDrawer.
