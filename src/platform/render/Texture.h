@@ -47,7 +47,7 @@ public:
     static std::shared_ptr<Texture> White();
 
 private:
-    friend class GlRenderer;
+    friend class GlResources;
     int _width = 0, _height = 0, _mipCount = 1;
     bool _readable = true;
     bool _dropAfterUpload = false;

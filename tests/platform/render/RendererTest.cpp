@@ -192,6 +192,62 @@ TEST_F(RenderScene, ManyWorldTextsDrawInOneBatchEachReadable) {
     }
 }
 
+// A renderer type of its own (its own type slot) and one that shares MeshRenderer's.
+class OutlinedRenderer : public ComponentT<OutlinedRenderer, MeshRenderer> {
+public:
+    static constexpr const char* kTypeName = "OutlinedRenderer";
+};
+class PlainSubRenderer : public MeshRenderer {};
+
+TEST_F(RenderScene, RenderersAreFoundByTypeIncludingDerivedOnesAndDisabledOnesAreSkipped) {
+    struct Case {
+        const char* name;
+        float x;
+        Color color;
+        MeshRenderer* (*add)(GameObject*);
+        bool enabled;
+    } cases[] = {
+        {"Own",
+         -2.4f,
+         {1, 0, 0, 1},
+         [](GameObject* g) -> MeshRenderer* { return g->AddComponent<OutlinedRenderer>(); },
+         true},
+        {"Sub",
+         0.0f,
+         {0, 1, 0, 1},
+         [](GameObject* g) -> MeshRenderer* { return g->AddComponent<PlainSubRenderer>(); },
+         true},
+        {"Off",
+         2.4f,
+         {0, 0, 1, 1},
+         [](GameObject* g) -> MeshRenderer* { return g->AddComponent<MeshRenderer>(); },
+         false},
+    };
+    for (const Case& c : cases) {
+        auto* g = scene.CreateObject(c.name);
+        g->AddComponent<MeshFilter>()->mesh = Meshes::Cube();
+        auto m = std::make_shared<Material>(c.name, "Unlit");
+        m->SetColor("_Color", c.color);
+        MeshRenderer* r = c.add(g);
+        r->SetMaterial(m);
+        r->SetEnabled(c.enabled);
+        g->transform().SetPosition({c.x, 0, 0});
+        g->transform().SetLocalScale({1.6f, 1.6f, 1.6f});
+    }
+    // The second frame finds the renderers through what the first learnt of their types.
+    for (int frame = 0; frame < 2; ++frame) {
+        auto f = Draw("renderer_types");
+        for (const Case& c : cases) {
+            Vec2 p = At({c.x, 0, 0});
+            Color got = f.Mean(p.x - 0.02f, p.y - 0.02f, p.x + 0.02f, p.y + 0.02f);
+            Color want = c.enabled ? c.color : Color{0, 0, 0, 1};
+            EXPECT_NEAR(got.x, want.x, 0.05f) << c.name << " frame " << frame;
+            EXPECT_NEAR(got.y, want.y, 0.05f) << c.name << " frame " << frame;
+            EXPECT_NEAR(got.z, want.z, 0.05f) << c.name << " frame " << frame;
+        }
+    }
+}
+
 TEST_F(RenderScene, DistantDetailedMeshesDrawCoarserAndHiddenOnesAreCulled) {
     auto sphere = Meshes::Sphere(24, 16);
     AddMesh("Near", sphere, {1, 0, 0, 1}, {0, 0, 0}, {4, 4, 4});

@@ -1,0 +1,295 @@
+#include "platform/render/gl/GlDrawer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/render/Material.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/gl/GlResources.h"
+#include "platform/render/gl/GlShaderVariants.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kQuadFloats = GlDrawer::kQuadFloats;
+constexpr int kMaxQuadsPerDraw = 16000;
+// Per instance: the model matrix (4 columns) and the normal matrix (3 columns).
+constexpr int kInstanceFloats = 16 + 9;
+
+void PushVertex(std::vector<float>& v, Vec3 p, Vec2 uv, Color c) {
+    v.insert(v.end(), {p.x, p.y, p.z, 0, 0, -1, uv.x, uv.y, c.x, c.y, c.z, c.w});
+}
+
+}  // namespace
+
+GlDrawer::GlDrawer(GlResources& resources, GlShaderVariants& variants, GlFrame& frame)
+    : _resources(resources), _variants(variants), _frame(frame) {}
+
+GlDrawer::~GlDrawer() {
+    glDeleteBuffers(1, &_instanceVbo);
+    glDeleteVertexArrays(1, &_quadVao);
+    glDeleteBuffers(1, &_quadVbo);
+}
+
+bool GlDrawer::Init() {
+    glGenBuffers(1, &_instanceVbo);
+    glGenVertexArrays(1, &_quadVao);
+    glGenBuffers(1, &_quadVbo);
+    glBindVertexArray(_quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
+    const GLsizei stride = kQuadFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(8 * sizeof(float)));
+    unsigned ibo = 0;
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    std::vector<uint16_t> idx;
+    idx.reserve(kMaxQuadsPerDraw * 6);
+    for (int q = 0; q < kMaxQuadsPerDraw; ++q) {
+        uint16_t b = static_cast<uint16_t>(q * 4);
+        idx.insert(idx.end(), {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
+                               static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * 2, idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &ibo);  // kept alive by the VAO
+
+    // The impostors' quad: corners at -1 and 1, counter-clockwise seen from the eye; uploaded
+    // like any mesh and kept alive here.
+    _impostorQuad = std::make_shared<MeshData>();
+    _impostorQuad->name = "Impostor";
+    _impostorQuad->positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    _impostorQuad->indices = {0, 1, 2, 0, 2, 3};
+    _impostor = _resources.MeshFor(_impostorQuad);
+    return _impostor != nullptr;
+}
+
+void GlDrawer::PushQuad(std::vector<float>& v, const Vec3 corners[4], Vec2 uvMin, Vec2 uvMax,
+                        Color c) {
+    PushVertex(v, corners[0], uvMin, c);
+    PushVertex(v, corners[1], {uvMax.x, uvMin.y}, c);
+    PushVertex(v, corners[2], uvMax, c);
+    PushVertex(v, corners[3], {uvMin.x, uvMax.y}, c);
+}
+
+int GlDrawer::PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const {
+    int key = 0;
+    if (shadowed && SphereVisible(_frame.lightPlanes, center, radius) &&
+        (!_frame.partsNeedDiscs || ShadowMayReach(center, radius)))
+        key |= kPartShadowed;
+    if (fogged && Distance(center, _frame.eye) + radius > _frame.fogFrom) key |= kPartFogged;
+    return key;
+}
+
+bool GlDrawer::ShadowMayReach(Vec3 center, float radius) const {
+    // A caster's shadow is the cylinder behind its sphere along the light.
+    Vec3 q = _frame.toLight * center;
+    for (const Vec4& d : _frame.casterDiscs) {
+        float dx = d.x - q.x, dy = d.y - q.y, reach = d.w + radius;
+        if (dx * dx + dy * dy <= reach * reach && d.z <= q.z + radius) return true;
+    }
+    return false;
+}
+
+void GlDrawer::DrawMeshItem(const RenderItem& it, int shadowedParts) {
+    // A long mesh is drawn in up to four groups of its parts: each samples the shadow map
+    // only if it touches the shadow box, and fogs only if it reaches past the fog's start.
+    int keys = 1 << ((it.shadowed ? kPartShadowed : 0) | (it.fogged ? kPartFogged : 0));
+    const bool split = !it.mesh->chunks.empty() && (it.shadowed || it.fogged);
+    if (split) {
+        keys = 0;
+        float scale = MaxScale(it.model);
+        for (const MeshChunks::Chunk& c : it.mesh->chunks)
+            keys |= 1 << PartKey(it.model.MultiplyPoint3x4(c.center), c.radius * scale, it.shadowed,
+                                 it.fogged);
+    }
+    Mat4 nm = it.material->lit() ? Inverse(it.model).Transposed() : Mat4::Identity();
+    for (int key = 0; key < 4; ++key) {
+        if (!(keys & (1 << key))) continue;
+        if (shadowedParts >= 0 && ((key & kPartShadowed) != 0) != (shadowedParts == 1)) continue;
+        SetMaterial(*it.material, key & kPartShadowed, 0, key & kPartFogged);
+        glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, it.model.m);
+        if (it.material->lit()) glUniformMatrix4fv(_variants.U("uNormalMat"), 1, GL_FALSE, nm.m);
+        PartSelect select{split ? key : -1, it.shadowed, it.fogged};
+        DrawMesh(*it.mesh, it.model, _frame.viewPlanes, _frame.fogCull, select);
+    }
+}
+
+int GlDrawer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
+                       PartSelect select, bool shadowPass, bool countOnly) {
+    if (mesh.chunks.empty()) {
+        if (countOnly) return mesh.indexCount / 3;
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        ++_frame.stats->drawCalls;
+        _frame.stats->triangles += mesh.indexCount / 3;
+        return mesh.indexCount / 3;
+    }
+    if (!countOnly) glBindVertexArray(mesh.vao);
+    int drawn = 0;
+    float scale = MaxScale(model);
+    float fogEnd = RenderSettings::fogEndDistance;
+    // Parts whose every face is seen from behind would be culled by GL after all their
+    // vertices were shaded; they are skipped here instead. The test runs in mesh space, which
+    // keeps angles only for an unmirrored, evenly scaled transform.
+    Vec3 sx{model.at(0, 0), model.at(1, 0), model.at(2, 0)},
+        sy{model.at(0, 1), model.at(1, 1), model.at(2, 1)},
+        sz{model.at(0, 2), model.at(1, 2), model.at(2, 2)};
+    float lx = Length(sx), ly = Length(sy), lz = Length(sz);
+    bool facing = Dot(Cross(sx, sy), sz) > 0 && std::fabs(lx - ly) < 0.01f * lx &&
+                  std::fabs(lx - lz) < 0.01f * lx;
+    Vec3 localView{};
+    if (facing) {
+        Mat4 inv = Inverse(model);
+        localView =
+            shadowPass ? inv.MultiplyVector(_frame.lightDir) : inv.MultiplyPoint3x4(_frame.eye);
+    }
+    // Runs of visible chunks that follow each other in the index list go out as one call.
+    uint32_t runFirst = 0, runCount = 0;
+    uint16_t runMin = 0, runMax = 0;
+    auto flush = [&] {
+        if (!runCount) return;
+        drawn += static_cast<int>(runCount / 3);
+        if (countOnly) {
+            runCount = 0;
+            return;
+        }
+        glDrawRangeElements(GL_TRIANGLES, runMin, runMax, static_cast<GLsizei>(runCount),
+                            GL_UNSIGNED_SHORT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(runFirst) * 2));
+        ++_frame.stats->drawCalls;
+        _frame.stats->triangles += static_cast<int>(runCount / 3);
+        runCount = 0;
+    };
+    for (const MeshChunks::Chunk& c : mesh.chunks) {
+        Vec3 wc = model.MultiplyPoint3x4(c.center);
+        float wr = c.radius * scale;
+        bool seen =
+            SphereVisible(planes, wc, wr) && !(fogCull && Distance(wc, _frame.eye) - wr > fogEnd);
+        if (seen && facing)
+            seen = shadowPass ? !c.FacesAlong(localView) : !c.FacesAwayFrom(localView);
+        if (seen && select.key >= 0)
+            seen = PartKey(wc, wr, select.shadowed, select.fogged) == select.key;
+        if (!seen) {
+            flush();
+            continue;
+        }
+        if (runCount && runFirst + runCount == c.firstIndex) {
+            runCount += c.indexCount;
+            runMin = std::min(runMin, c.minVertex);
+            runMax = std::max(runMax, c.maxVertex);
+        } else {
+            flush();
+            runFirst = c.firstIndex;
+            runCount = c.indexCount;
+            runMin = c.minVertex;
+            runMax = c.maxVertex;
+        }
+    }
+    flush();
+    return drawn;
+}
+
+void GlDrawer::SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog) {
+    int bits = extraBits;
+    if (m.mainTexture) bits |= GlShaderVariants::kTex;
+    if (m.lit()) bits |= GlShaderVariants::kLit;
+    if (m.lit() && receiveShadows && _frame.shadows) bits |= GlShaderVariants::kShadow;
+    if (fogThisPass && fog) bits |= GlShaderVariants::kFog;
+    _variants.Use(bits);
+    Color c = m.tint();
+    Color e = m.emission();
+    glUniform4f(_variants.U("uColor"), c.x, c.y, c.z, c.w);
+    glUniform4f(_variants.U("uEmission"), e.x, e.y, e.z, e.w);
+    if (bits & GlShaderVariants::kTex) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, _resources.TextureFor(m.mainTexture));
+    }
+}
+
+std::vector<GlDrawer::Batch> GlDrawer::MakeBatches(
+    const std::vector<const RenderItem*>& items, bool byMaterial,
+    const std::function<const GpuMesh*(const RenderItem&)>& meshOf) {
+    // Groups keep the order of their first item, so near groups still draw first.
+    std::vector<Batch> out;
+    std::map<std::tuple<const GpuMesh*, const Material*, int>, size_t> index;
+    for (const RenderItem* it : items) {
+        const GpuMesh* mesh = meshOf ? meshOf(*it) : it->mesh;
+        if (!mesh->chunks.empty()) {  // culled part by part, never instanced
+            out.push_back({mesh, {it}});
+            continue;
+        }
+        auto key = byMaterial ? std::make_tuple(mesh, it->material, it->shadowed + 2 * it->fogged)
+                              : std::make_tuple(mesh, nullptr, 0);
+        auto [pos, fresh] = index.try_emplace(key, out.size());
+        if (fresh) out.push_back({mesh, {}});
+        out[pos->second].items.push_back(it);
+    }
+    return out;
+}
+
+void GlDrawer::DrawInstanced(const Batch& b, bool normals) {
+    _instanceData.clear();
+    for (const RenderItem* it : b.items) {
+        _instanceData.insert(_instanceData.end(), it->model.m, it->model.m + 16);
+        if (b.mesh == _impostor) {  // the centre and radius where the normal matrix goes
+            Vec3 c = it->center;
+            float r = it->sphereRadius;
+            _instanceData.insert(_instanceData.end(), {c.x, c.y, c.z, r, 0, 0, 0, 0, 0});
+            continue;
+        }
+        Mat4 nm = normals ? Inverse(it->model).Transposed() : Mat4::Identity();
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) _instanceData.push_back(nm.at(r, c));
+    }
+    const GpuMesh& mesh = *b.mesh;
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, _instanceData.size() * sizeof(float), _instanceData.data(),
+                 GL_STREAM_DRAW);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (int i = 0; i < 7; ++i) {
+        int offset = i < 4 ? i * 4 : 16 + (i - 4) * 3;
+        glEnableVertexAttribArray(4 + i);
+        glVertexAttribPointer(4 + i, i < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(offset) * 4));
+        glVertexAttribDivisor(4 + i, 1);
+    }
+    GLsizei n = static_cast<GLsizei>(b.items.size());
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, n);
+    for (int i = 0; i < 7; ++i) glDisableVertexAttribArray(4 + i);
+    ++_frame.stats->drawCalls;
+    _frame.stats->triangles += mesh.indexCount / 3 * n;
+}
+
+void GlDrawer::FlushQuads() {
+    size_t quads = _quadVerts.size() / (kQuadFloats * 4);
+    if (!quads) return;
+    glBindVertexArray(_quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
+    for (size_t first = 0; first < quads; first += kMaxQuadsPerDraw) {
+        size_t n = std::min<size_t>(kMaxQuadsPerDraw, quads - first);
+        glBufferData(GL_ARRAY_BUFFER, n * 4 * kQuadFloats * sizeof(float),
+                     _quadVerts.data() + first * 4 * kQuadFloats, GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        ++_frame.stats->drawCalls;
+        _frame.stats->triangles += static_cast<int>(n * 2);
+    }
+    _quadVerts.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+// Drawing shared by the passes: meshes whole or part by part, instanced batches, quads, and
+// the material's program and colours.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/render/gl/GlFrame.h"
+
+namespace platform {
+
+class GlResources;
+class GlShaderVariants;
+
+class GlDrawer {
+public:
+    // Per vertex of a quad: position 3, normal 3, uv 2, colour 4.
+    static constexpr int kQuadFloats = 12;
+
+    // Which parts of a chunked mesh one draw takes: those whose PartKey is `key` (-1: all).
+    enum { kPartShadowed = 1, kPartFogged = 2 };
+    struct PartSelect {
+        int key = -1;
+        bool shadowed = false, fogged = false;
+    };
+    // Items of one mesh (and one material in the scene passes): one instanced draw.
+    struct Batch {
+        const GpuMesh* mesh = nullptr;  // what every item of the batch draws with
+        std::vector<const RenderItem*> items;
+    };
+
+    GlDrawer(GlResources& resources, GlShaderVariants& variants, GlFrame& frame);
+    GlDrawer(const GlDrawer&) = delete;
+    GlDrawer& operator=(const GlDrawer&) = delete;
+    ~GlDrawer();
+    // False when the buffers cannot be made.
+    bool Init();
+
+    GlShaderVariants& variants() { return _variants; }
+    // Spheres small on screen are drawn as this quad, facing the eye (or the light).
+    GpuMesh* impostor() const { return _impostor; }
+
+    // Whether the programs of this pass fog (set by the pass).
+    bool fogThisPass = false;
+
+    int PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const;
+    // Draws the mesh, or of a chunked mesh the chunks inside planes (and the fog when asked)
+    // that the selection takes; returns the triangles (only counted with countOnly).
+    int DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
+                 PartSelect select, bool shadowPass = false, bool countOnly = false);
+    // shadowedParts: -1 all of the item, 0 only what does not sample the shadow map, 1 the rest.
+    void DrawMeshItem(const RenderItem& it, int shadowedParts = -1);
+    // Picks the program for the material and sets its colours and texture.
+    void SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog = true);
+
+    // meshOf gives the mesh an item draws with (the shadow pass's coarser casters); by
+    // default its own. Groups keep the order of their first item.
+    static std::vector<Batch> MakeBatches(
+        const std::vector<const RenderItem*>& items, bool byMaterial,
+        const std::function<const GpuMesh*(const RenderItem&)>& meshOf = {});
+    void DrawInstanced(const Batch& b, bool normals);
+
+    static void PushQuad(std::vector<float>& v, const Vec3 corners[4], Vec2 uvMin, Vec2 uvMax,
+                         Color c);
+    // Quads gathered here go out in as few draws as the index buffer allows.
+    std::vector<float>& quadVertices() { return _quadVerts; }
+    void FlushQuads();
+
+private:
+    // Whether one of the casters other than long meshes may shadow a sphere at center.
+    bool ShadowMayReach(Vec3 center, float radius) const;
+
+    GlResources& _resources;
+    GlShaderVariants& _variants;
+    GlFrame& _frame;
+    unsigned _instanceVbo = 0;
+    std::vector<float> _instanceData;
+    unsigned _quadVao = 0, _quadVbo = 0;
+    std::vector<float> _quadVerts;
+    std::shared_ptr<MeshData> _impostorQuad;
+    GpuMesh* _impostor = nullptr;
+};
+
+}  // namespace platform
