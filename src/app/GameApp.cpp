@@ -1,10 +1,6 @@
 #include "app/GameApp.h"
 
-#include <SDL2/SDL.h>
 #include <sys/resource.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app/AutoPlayer.h"
 #include "app/DevReload.h"
@@ -23,13 +18,11 @@
 #include "app/ScreenNotice.h"
 #include "framework/SystemService.h"
 #include "game/CoreServices.h"
-#ifdef __EMSCRIPTEN__
 #include "game/LevelManager.h"
-#include "platform/ui/Label.h"
-#endif
 #include "game/GameRegistry.h"
 #include "game/Main.h"
 #include "game/LevelTable.h"
+#include "platform/render/AppHost.h"
 #include "platform/render/Camera.h"
 #include "game/PlayerObj.h"
 #include "game/PowerGaugeExpTableSO.h"
@@ -56,6 +49,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/sequence/Sequences.h"
 #include "platform/tween/Tweens.h"
+#include "platform/ui/Label.h"
 
 namespace tumblix {
 namespace {
@@ -72,19 +66,6 @@ uint64_t Fnv1a(const std::string& text, uint64_t h = 1469598103934665603ull) {
         h *= 1099511628211ull;
     }
     return h;
-}
-
-// Mesa's software rasteriser starts a thread per core unless told otherwise. Past four the
-// frame at 540 x 960 gets hardly faster while the threads' hand-overs cost CPU the battery
-// pays for; a count given in the environment wins. Other drivers do not read it.
-void DefaultSoftwareGlThreads() {
-#ifndef __EMSCRIPTEN__
-    constexpr unsigned kThreads = 4;
-    if (std::getenv("LP_NUM_THREADS")) return;
-    unsigned cores = std::thread::hardware_concurrency();
-    unsigned n = cores == 0 ? kThreads : std::min(cores, kThreads);
-    setenv("LP_NUM_THREADS", std::to_string(n).c_str(), 0);
-#endif
 }
 
 // CPU time of every thread of the process (the GL driver's included), in milliseconds.
@@ -115,97 +96,19 @@ bool GameApp::StartUp(std::string& error) {
     const bool freshData = !std::filesystem::exists(data / vantu::SaveDataBase::kFileName) &&
                            !std::filesystem::exists(data / "prefs.sqlite");
     if (!_options.replayFile.empty() && !OpenReplay(freshData, error)) return false;
-    platform::ServiceSettings::Reload();
-    if (_replay && !_replay->run().services.is_null()) {
-        // Exactly the recorded settings, whatever this data folder's file says.
-        platform::ServiceSettings::Get() = platform::ServiceSettings();
-        platform::ServiceSettings::Get().ApplyJson(_replay->run().services, _options.replayFile);
-    } else {
-        for (const std::string& a : _options.serviceSettings)
-            if (!platform::ServiceSettings::Get().Apply(a)) {
-                error = "bad --service setting " + a;
-                return false;
-            }
-        if (_options.autoplay) {
-            // Nobody is there to press an ad's close button or a dialog's "Not now".
-            platform::ServiceSettings::Get().Apply("adAutoClose=true");
-            platform::ServiceSettings::Get().Apply("reviewAutoClose=true");
-        }
-    }
+    if (!TakeServiceSettings(error)) return false;
     platform::Random::Seed(_options.seed);
     platform::Time::Reset();
     platform::Time::setTimeScale(1);
     RegisterAllGameComponents();
-
-    if (!_options.headless) {
-        std::string why;
-        DefaultSoftwareGlThreads();
-        _window = platform::Window::Create(_options.width, _options.height, "Tumblix", false, &why);
-        if (!_window) {
-            error = "cannot open a window: " + why + "\nrun with --headless to play without one";
-            return false;
-        }
-        // A replay plays the recorded input only.
-        if (!_replay) platform::Input::Attach(*_window);
-        if (_options.uncapped) SDL_GL_SetSwapInterval(0);
-        _renderer = platform::Renderer::Create(_window.get());
-        if (!_renderer) {
-            error = "cannot start the renderer\nrun with --headless to play without one";
-            return false;
-        }
-    } else {
-        _renderer = platform::Renderer::CreateHeadless(_options.width, _options.height);
-    }
-    if (_replay && _replay->run().dpi) platform::Screen::SetDpi(*_replay->run().dpi);
-    // The road's rails are a quarter unit high: their shadow on its floor is a strip a few
-    // pixels wide, not worth a shadow look-up over the whole road.
-    _renderer->longMeshesShadowEachOther = false;
-
-    platform::AudioSystem::Options audio;
-    audio.headless = _options.headless;
-    // Headless runs, recordings and replays must repeat exactly: clip loads finish in frame
-    // order.
-    audio.threadedLoads =
-        !_options.headless && _options.recordFile.empty() && _options.replayFile.empty();
-#ifdef __EMSCRIPTEN__
-    audio.threadedLoads = false;  // no threads in a page
-#endif
-    platform::AudioSystem::Start(audio);
-    platform::Assets::AddSearchPath(platform::AudioSystem::GeneratedAssetsFolder());
+    if (!OpenScreen(error)) return false;
+    StartAudio();
 
     _scene = std::make_unique<platform::Scene>();
     platform::Scene::SetCurrent(_scene.get());
     _loop = std::make_unique<platform::FrameLoop>(*_scene);
     _stats = std::make_unique<RunStats>();
-    if (_window) {
-        // Keys and pads steer; under --dev the arrows stay the level keys.
-        platform::Input::Steering steering;
-        steering.arrowsSteer = !_options.dev;
-        platform::Input::SetSteering(steering);
-    }
-    // While nobody can play the game stands still until a tap or key: game time, sound and
-    // a notice. The autoplayer plays on; a replay stands still where its recording did.
-    auto holdPlay = [this](bool paused) {
-        platform::Time::SetPaused(paused);
-        platform::AudioSystem::SetPaused(paused);
-        if (paused)
-            _pauseNotice.Show("已暂停\nPaused: tap or press a key to go on.");
-        else
-            _pauseNotice.Hide();
-    };
-    if (_replay) {
-        const bool personPlayed = !_replay->run().autoplay.value_or(false);
-        _replay->onPause = [this, holdPlay, personPlayed](bool paused) {
-            if (personPlayed) holdPlay(paused);
-            _scene->SendApplicationPause(paused);
-        };
-    } else if (_window) {
-        _window->SetPauseCallback([this, holdPlay](bool paused) {
-            if (_recorder) _recorder->Pause(paused);
-            if (!_autoPlayer) holdPlay(paused);
-            _scene->SendApplicationPause(paused);
-        });
-    }
+    ConnectInput();
 
     using Phase = platform::FrameLoop::Phase;
     _loop->AddHook(Phase::BeginFrame, [this] {
@@ -241,6 +144,102 @@ bool GameApp::StartUp(std::string& error) {
         if (_window) _window->Swap();
     });
 
+    if (!SetUpPlay(freshData, error)) return false;
+    return LoadGame(error);
+}
+
+bool GameApp::TakeServiceSettings(std::string& error) {
+    platform::ServiceSettings::Reload();
+    if (_replay && !_replay->run().services.is_null()) {
+        // Exactly the recorded settings, whatever this data folder's file says.
+        platform::ServiceSettings::Get() = platform::ServiceSettings();
+        platform::ServiceSettings::Get().ApplyJson(_replay->run().services, _options.replayFile);
+    } else {
+        for (const std::string& a : _options.serviceSettings)
+            if (!platform::ServiceSettings::Get().Apply(a)) {
+                error = "bad --service setting " + a;
+                return false;
+            }
+        if (_options.autoplay) {
+            // Nobody is there to press an ad's close button or a dialog's "Not now".
+            platform::ServiceSettings::Get().Apply("adAutoClose=true");
+            platform::ServiceSettings::Get().Apply("reviewAutoClose=true");
+        }
+    }
+    return true;
+}
+
+bool GameApp::OpenScreen(std::string& error) {
+    if (!_options.headless) {
+        std::string why;
+        platform::AppHost::PrepareGl();
+        _window = platform::Window::Create(_options.width, _options.height, "Tumblix", false, &why);
+        if (!_window) {
+            error = "cannot open a window: " + why + "\nrun with --headless to play without one";
+            return false;
+        }
+        // A replay plays the recorded input only.
+        if (!_replay) platform::Input::Attach(*_window);
+        if (_options.uncapped) _window->DisableSwapWait();
+        _renderer = platform::Renderer::Create(_window.get());
+        if (!_renderer) {
+            error = "cannot start the renderer\nrun with --headless to play without one";
+            return false;
+        }
+    } else {
+        _renderer = platform::Renderer::CreateHeadless(_options.width, _options.height);
+    }
+    if (_replay && _replay->run().dpi) platform::Screen::SetDpi(*_replay->run().dpi);
+    // The road's rails are a quarter unit high: their shadow on its floor is a strip a few
+    // pixels wide, not worth a shadow look-up over the whole road.
+    _renderer->longMeshesShadowEachOther = false;
+    return true;
+}
+
+void GameApp::StartAudio() {
+    platform::AudioSystem::Options audio;
+    audio.headless = _options.headless;
+    // Headless runs, recordings and replays must repeat exactly: clip loads finish in frame
+    // order.
+    audio.threadedLoads =
+        !_options.headless && _options.recordFile.empty() && _options.replayFile.empty();
+    platform::AudioSystem::Start(audio);
+    platform::Assets::AddSearchPath(platform::AudioSystem::GeneratedAssetsFolder());
+}
+
+void GameApp::ConnectInput() {
+    if (_window) {
+        // Keys and pads steer; under --dev the arrows stay the level keys.
+        platform::Input::Steering steering;
+        steering.arrowsSteer = !_options.dev;
+        platform::Input::SetSteering(steering);
+    }
+    // While nobody can play the game stands still until a tap or key: game time, sound and
+    // a notice. The autoplayer plays on; a replay stands still where its recording did.
+    auto holdPlay = [this](bool paused) {
+        platform::Time::SetPaused(paused);
+        platform::AudioSystem::SetPaused(paused);
+        if (paused)
+            _pauseNotice.Show("已暂停\nPaused: tap or press a key to go on.");
+        else
+            _pauseNotice.Hide();
+    };
+    if (_replay) {
+        const bool personPlayed = !_replay->run().autoplay.value_or(false);
+        _replay->onPause = [this, holdPlay, personPlayed](bool paused) {
+            if (personPlayed) holdPlay(paused);
+            _scene->SendApplicationPause(paused);
+        };
+    } else if (_window) {
+        _window->SetPauseCallback([this, holdPlay](bool paused) {
+            if (_recorder) _recorder->Pause(paused);
+            if (!_autoPlayer) holdPlay(paused);
+            _scene->SendApplicationPause(paused);
+        });
+    }
+}
+
+bool GameApp::SetUpPlay(bool freshData, std::string& error) {
     if (!_options.recordFile.empty()) {
         RecordedRun run = RecordedRun::Of(_options);
         run.size = {platform::Screen::width(), platform::Screen::height()};
@@ -269,10 +268,12 @@ bool GameApp::StartUp(std::string& error) {
                 _reloadNotice.Show("Not reloaded; the last good version plays on.\n" + error);
         };
     }
-#ifndef __EMSCRIPTEN__
-    Main::quitHint = _window ? "\n点击或按 Esc 退出\nTap or press Esc to quit." : "";
-#endif
+    if (platform::AppHost::CanQuit())
+        Main::quitHint = _window ? "\n点击或按 Esc 退出\nTap or press Esc to quit." : "";
+    return true;
+}
 
+bool GameApp::LoadGame(std::string& error) {
     // The hub exists before the first scene object, as on a device.
     vantu::SystemService::forcedTestGroups = _options.abOverrides;
     // A fresh install in the window draws its test groups from a seed of its own, so
@@ -428,14 +429,12 @@ void GameApp::Frame(float dt) {
     if (_options.endless && !_endlessEntered) EnterEndless();
     // In a window the message stays up; a tap on it (down and up) or Esc quits. A page
     // is left by the browser's own means.
-#ifndef __EMSCRIPTEN__
-    if (_window && !Unplayable().empty()) {
+    if (_window && platform::AppHost::CanQuit() && !Unplayable().empty()) {
         const bool down = platform::Input::GetMouseButton() || platform::Input::touchCount() > 0;
         if (platform::Input::GetKeyDown("Escape") || (_pressedOnMessage && !down))
             _window->RequestQuit();
         _pressedOnMessage = down;
     }
-#endif
 }
 
 void GameApp::CheckPlayerLabel() {
@@ -480,17 +479,12 @@ int GameApp::Run() {
             return 1;
         }
     } else {
-        uint64_t last = SDL_GetPerformanceCounter();
-        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-        while (!LimitReached()) {
-            uint64_t now = SDL_GetPerformanceCounter();
-            float dt = static_cast<float>((now - last) / freq);
-            last = now;
-            // The first frame and frames after a stall count as one target frame.
-            if (dt <= 0 || dt > 0.25f) dt = 1.0f / 60.0f;
+        platform::AppHost::RunFrames([this](float dt) {
+            if (LimitReached()) return false;
             // A replay shown in a window keeps the recording's clock, so its frames match.
             Frame(FrameTime(dt));
-        }
+            return true;
+        });
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     float simulated = platform::Time::unscaledTime();
@@ -530,25 +524,17 @@ int GameApp::Run() {
     return 0;
 }
 
-#ifdef __EMSCRIPTEN__
 bool GameApp::StartInBrowser() {
     std::string error;
     if (!StartUp(error)) {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return false;
     }
-    static double last = 0;
-    last = emscripten_get_now();
-    emscripten_set_main_loop_arg(
-        [](void* self) {
-            double now = emscripten_get_now();
-            float dt = static_cast<float>((now - last) / 1000.0);
-            last = now;
-            // A hidden tab gets no frames; the first frame back counts as one target frame.
-            if (dt <= 0 || dt > 0.25f) dt = 1.0f / 60.0f;
-            static_cast<GameApp*>(self)->Frame(dt);
-        },
-        this, 0, 0);
+    // The page plays on until it is closed, at the browser's pace.
+    platform::AppHost::RunFrames([this](float dt) {
+        Frame(dt);
+        return true;
+    });
     return true;
 }
 
@@ -571,7 +557,6 @@ nlohmann::json GameApp::BrowserState() const {
     }
     return state;
 }
-#endif
 
 std::string GameApp::StateHash() const {
     std::string state;

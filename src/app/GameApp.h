@@ -45,19 +45,25 @@ public:
     // Runs until the window closes or a limit of the options is reached; the exit code.
     int Run();
 
-#ifdef __EMSCRIPTEN__
-    // Starts the game and hands its frames to the browser; false after a failed start-up
-    // (the reason is printed). The app must outlive the page's frames.
+    // For a page: starts the game and hands its frames to the browser, which calls them
+    // after main returns; false after a failed start-up (the reason is printed). The app
+    // must outlive the page's frames. A desktop plays through Run.
     bool StartInBrowser();
     // The level label, the saved level and the player's position as JSON, for the page.
     nlohmann::json BrowserState() const;
-#endif
 
     // After Run: what a headless run prints.
     nlohmann::json Summary() const { return _summary; }
 
 private:
     bool StartUp(std::string& error);
+    // The parts of StartUp, in its order.
+    bool TakeServiceSettings(std::string& error);
+    bool OpenScreen(std::string& error);  // the window and renderer, or the headless renderer
+    void StartAudio();
+    void ConnectInput();  // steering, and what pauses the game
+    bool SetUpPlay(bool freshData, std::string& error);  // recorder, autoplayer, --dev tools, quit hint
+    bool LoadGame(std::string& error);  // the services hub and the game scene
     // Reads the recording and takes its run's settings (freshData: this data folder has
     // nothing saved); false (and error set) when it cannot be replayed.
     bool OpenReplay(bool freshData, std::string& error);
@@ -97,7 +103,7 @@ private:
     std::unique_ptr<LevelHotReload> _devReload;  // --dev: edited levels and materials
     ScreenNotice _reloadNotice{"ReloadNotice", ScreenNotice::Place::Bottom};
     mutable platform::ObjectHandle _main;
-    [[maybe_unused]] bool _pressedOnMessage = false;  // not read in a page
+    bool _pressedOnMessage = false;
     DeathWatch _deathWatch;
     int _labelFrames = 0;
     float _labelWorstDeg = 0;

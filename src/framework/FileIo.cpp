@@ -9,9 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#ifdef __EMSCRIPTEN__
 #include "platform/store/WebStorage.h"
-#endif
 
 namespace vantu {
 namespace {
@@ -93,9 +91,7 @@ std::optional<FileError> FileIo::WriteAtomic(const std::string& path, const uint
         ::fsync(dir);
         ::close(dir);
     }
-#ifdef __EMSCRIPTEN__
     platform::WebStorage::Sync();
-#endif
     return std::nullopt;
 }
 

@@ -1,217 +1,149 @@
 #include "framework/SystemService.h"
 
-#include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstdio>
+#include <exception>
 
-#include "framework/InvariantNumber.h"
-#include "framework/JsonField.h"
-#include "platform/core/JsonText.h"
-#include "framework/SaveDataBase.h"
+#include "audio/SoundManager.h"
+#include "framework/AdService.h"
+#include "framework/ConsentDialog.h"
+#include "framework/HiddenCommand.h"
+#include "framework/Vibrator.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
-#include "platform/services/WallClock.h"
-#include "platform/store/KeyValueStore.h"
+#include "platform/input/Input.h"
+#include "platform/sequence/Sequences.h"
 
 namespace vantu {
 namespace {
-constexpr const char* kRecord = "SystemService.SaveData";
-}
+using platform::Log;
 
-SystemService::SaveData::SaveData(float defaultDpi) : urpDpi(defaultDpi) {}
-
-void SystemService::SaveData::Verify(float defaultDpi) {
-    if (msaa == 0) msaa = 1;
-    if (urpDpi == 0.0f) urpDpi = defaultDpi;
-}
-
-nlohmann::ordered_json SystemService::SaveData::ToJson() const {
-    nlohmann::ordered_json j;
-    j["totalPlayTime"] = totalPlayTime;
-    j["vibrationEnabled"] = vibrationEnabled;
-    j["soundEnabled"] = soundEnabled;
-    j["testGroupAssigned"] = testGroupAssigned;
-    j["reviewRequested"] = reviewRequested;
-    j["testGroupValues"] = testGroupValues ? nlohmann::ordered_json(*testGroupValues)
-                                           : nlohmann::ordered_json::array();
-    j["urpDpi"] = urpDpi;
-    j["msaa"] = msaa;
-    j["interstitialCount"] = interstitialCount;
-    j["rewardedCount"] = rewardedCount;
-    j["bannerCount"] = bannerCount;
-    j["firstOpenTime"] = firstOpenTime;
-    return j;
-}
-
-bool SystemService::SaveData::FromJson(const nlohmann::json& j) {
-    if (!j.is_object()) return false;
-    JsonField::Read(j, "totalPlayTime", totalPlayTime, 0.0, SaveDataBase::kMaxPlayTime, kRecord);
-    JsonField::Read(j, "vibrationEnabled", vibrationEnabled, kRecord);
-    JsonField::Read(j, "soundEnabled", soundEnabled, kRecord);
-    JsonField::Read(j, "testGroupAssigned", testGroupAssigned, kRecord);
-    JsonField::Read(j, "reviewRequested", reviewRequested, kRecord);
-    JsonField::Read(j, "testGroupValues", testGroupValues, kRecord);
-    JsonField::Read(j, "urpDpi", urpDpi, kRecord);
-    JsonField::Read(j, "msaa", msaa, kRecord);
-    JsonField::Read(j, "interstitialCount", interstitialCount, 0, SaveDataBase::kMaxCount, kRecord);
-    JsonField::Read(j, "rewardedCount", rewardedCount, 0, SaveDataBase::kMaxCount, kRecord);
-    JsonField::Read(j, "bannerCount", bannerCount, 0, SaveDataBase::kMaxCount, kRecord);
-    JsonField::Read(j, "firstOpenTime", firstOpenTime, kRecord);
-    return true;
-}
-
-std::string SystemService::SaveData::ToJsonText() const {
-    return ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string SystemService::SaveData::FormatUtc(std::time_t t) {
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+std::string Fixed(double v, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
     return buffer;
 }
+}  // namespace
 
-std::optional<std::time_t> SystemService::SaveData::ParseUtc(const std::string& text) {
-    int y, mo, d, h, mi, s;
-    char z = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) != 7 ||
-        z != 'Z')
-        return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || y < 1970)
-        return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return timegm(&tm);
+SystemService::SystemService() = default;
+
+SystemService::SystemService(const SystemService& o)
+    : platform::ComponentT<SystemService>(o),
+      reviewRequestTimeInSeconds(o.reviewRequestTimeInSeconds),
+      resolutionSettings(o.resolutionSettings),
+      hiddenCommand(o.hiddenCommand),
+      soundManager(o.soundManager),
+      uiParent(o.uiParent),
+      debugMenuTemplate(o.debugMenuTemplate),
+      adService(o.adService) {
+    _records.SetStore(o._records.store());
 }
 
-platform::KeyValueStore& SystemService::Store() const {
-    return _store ? *_store : platform::KeyValueStore::Shared();
+SystemService::~SystemService() = default;
+
+void SystemService::OnDestroy() {
+    _errorReports.Stop();
+    _analytics.Flush();
 }
 
-bool SystemService::LoadSaveData() {
-    const float defaultDpi = resolutionSettings.defaultUrpDpi;
-    std::string text = Store().GetString(kSaveDataKey, "");
-    platform::Log::Info(text);
-    _saveData.reset();
-    if (!text.empty()) {
-        std::string error;
-        std::optional<nlohmann::json> j = platform::ParseJson(text, &error);
-        SaveData record(defaultDpi);
-        if (!j)
-            platform::Log::Exception("system record is not valid JSON: " + error, "SystemService");
-        else if (!j->is_null() && !record.FromJson(*j))
-            platform::Log::Exception("system record is not a JSON object", "SystemService");
-        else if (!j->is_null())
-            _saveData = std::move(record);
+void SystemService::Reflect(platform::FieldVisitor& v) {
+    v("reviewRequestTimeInSeconds", reviewRequestTimeInSeconds);
+    v("urpAssets", resolutionSettings.urpAssets);
+    v("defaultUrpDpi", resolutionSettings.defaultUrpDpi);
+    v("minVmin", resolutionSettings.minVmin);
+    v("hiddenCommand", hiddenCommand);
+    v("soundManager", soundManager);
+    v("uiParent", uiParent);
+    v("debugMenuTemplate", debugMenuTemplate);
+    v("adService", adService);
+}
+
+// Start-up.
+
+void SystemService::ManualStart(const std::vector<std::optional<AbTestEntry>>& abTestEntries,
+                                const std::function<void()>& onTestGroupAssign) {
+    _resolution.MeasureScreen();
+    if (hiddenCommand) hiddenCommand->onMatch = [this] { ShowDebugMenu(); };
+    _analytics.Create();
+
+    const bool firstAccess = LoadSaveData();
+    SaveData& record = *saveData();
+    try {
+        const float dpi = UpdateResolution(record.urpDpi, record.msaa);
+        if (dpi != record.urpDpi) {
+            record.urpDpi = dpi;
+            Save();
+        }
+    } catch (const std::exception& e) {
+        Log::Exception(e, "SystemService.ManualStart");
     }
-    if (_saveData) {
-        _saveData->Verify(defaultDpi);
-        _firstAccess = false;
-    } else {
-        _saveData.emplace(defaultDpi);
-        _saveData->firstOpenTime =
-            SaveData::FormatUtc(static_cast<std::time_t>(platform::WallClock::Now()));
-        _firstAccess = true;
+    if (!record.testGroupAssigned) {
+        InitializeAbTests(abTestEntries);
+        if (onTestGroupAssign) onTestGroupAssign();
     }
-    return _firstAccess;
+    _errorReports.Start(&_analytics);
+    platform::Sequences::Start(CoStart(firstAccess));
 }
 
-void SystemService::Save() {
-    if (!_saveData) return;
-    platform::KeyValueStore& store = Store();
-    store.SetString(kSaveDataKey, _saveData->ToJsonText());
-    store.Flush();
+platform::CoSequence SystemService::CoStart(bool firstAccess) {
+    if (adService) co_yield adService->CoStart(this, _analytics.wrapper());
+    if (firstAccess) AdPacing::UpdateConversionValue(adService, _records);
+    _analytics.Initialize(saveData(), adService && adService->IsInChina());
 }
+
+void SystemService::Update() {
+    if (SaveData* record = saveData(); record && !AdPlaying()) PlayTimer::AddFrame(*record);
+    if (adService) adService->ManualUpdate();
+    if (!debugMenuKey.empty() && platform::Input::GetKeyDown(debugMenuKey)) ShowDebugMenu();
+}
+
+void SystemService::OnApplicationPause(bool paused) { _playTimer.OnApplicationPause(paused); }
+
+// The record.
+
+bool SystemService::LoadSaveData() { return _records.Load(resolutionSettings.defaultUrpDpi); }
+
+void SystemService::Save() { _records.Save(); }
+
+double SystemService::TotalPlayTime() const {
+    const SaveData* record = saveData();
+    return record ? record->totalPlayTime : 0.0;
+}
+
+// Test groups.
 
 void SystemService::InitializeAbTests(const std::vector<std::optional<AbTestEntry>>& entries) {
-    if (!_saveData) LoadSaveData();
-    if (testGroupSeed) {
-        _testGroupDraw.emplace(*testGroupSeed);
-        platform::Log::Info("SystemService: test groups drawn with seed " +
-                            std::to_string(*testGroupSeed));
-    }
-    for (const auto& entry : entries)
-        if (entry) InitializeAbTest(*entry);
-    _testGroupDraw.reset();
-    // Values forced from the command line replace the draw, so a variant can be tried.
-    if (!forcedTestGroups.empty()) {
-        auto& list = _saveData->testGroupValues;
-        if (!list) list.emplace();
-        for (const auto& [slot, text] : forcedTestGroups) {
-            if (slot < 0) continue;
-            while (static_cast<int>(list->size()) <= slot) list->emplace_back();
-            (*list)[static_cast<size_t>(slot)] = text;
-            platform::Log::Info("SystemService: test group " + std::to_string(slot) + " forced to " + text);
-        }
-    }
-    _saveData->testGroupAssigned = true;
+    if (!saveData()) LoadSaveData();
+    _testGroups.DrawAll(*saveData(), entries, testGroupSeed, forcedTestGroups);
     Save();
 }
 
 void SystemService::InitializeAbTest(const AbTestEntry& entry) {
-    if (entry.values.empty()) {
-        platform::Log::Error("SystemService.InitializeAbTest(): Entry has no value. index=" +
-                             std::to_string(entry.index) + " prefix=" + entry.prefix);
-        return;
-    }
-    if (!_saveData) LoadSaveData();
-    auto& list = _saveData->testGroupValues;
-    if (!list) list.emplace();
-    while (static_cast<int64_t>(list->size()) < entry.index) list->emplace_back();
-    const int count = static_cast<int>(entry.values.size());
-    if (testGroupSeed && !_testGroupDraw) _testGroupDraw.emplace(*testGroupSeed);
-    int r = _testGroupDraw ? _testGroupDraw->Range(0, count) : platform::Random::Range(0, count);
-    list->push_back(entry.prefix + "_" + entry.values[static_cast<size_t>(r)]);
+    if (!TestGroups::CanDraw(entry)) return;
+    if (!saveData()) LoadSaveData();
+    _testGroups.Draw(*saveData(), entry, testGroupSeed);
 }
 
 std::optional<std::string> SystemService::GetTestGroupRawValue(int index) const {
-    if (!_saveData || !_saveData->testGroupValues) return std::nullopt;
-    const auto& list = *_saveData->testGroupValues;
-    if (index < 0 || static_cast<size_t>(index) >= list.size()) return std::nullopt;
-    return list[static_cast<size_t>(index)];
+    return TestGroups::RawValue(saveData(), index);
 }
 
 std::optional<std::string> SystemService::GetTestGroupStringValue(
     int index, const std::string& prefix, const std::optional<std::string>& defaultValue) const {
-    auto raw = GetTestGroupRawValue(index);
-    if (!raw) return defaultValue;
-    const std::string head = prefix + "_";
-    if (raw->compare(0, head.size(), head) != 0) return defaultValue;
-    return raw->substr(head.size());
+    return TestGroups::StringValue(saveData(), index, prefix, defaultValue);
 }
 
 bool SystemService::GetTestGroupBoolValue(int index, const std::string& prefix,
                                           bool defaultValue) const {
-    auto value = GetTestGroupStringValue(index, prefix);
-    if (!value || value->empty()) return defaultValue;
-    std::string lower = *value;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "on") return true;
-    if (lower == "off") return false;
-    return defaultValue;
+    return TestGroups::BoolValue(saveData(), index, prefix, defaultValue);
 }
 
 int SystemService::GetTestGroupIntValue(int index, const std::string& prefix,
                                         int defaultValue) const {
-    auto value = GetTestGroupStringValue(index, prefix);
-    if (!value || value->empty()) return defaultValue;
-    return InvariantNumber::ParseInt(*value).value_or(defaultValue);
+    return TestGroups::IntValue(saveData(), index, prefix, defaultValue);
 }
 
 float SystemService::GetTestGroupFloatValue(int index, const std::string& prefix,
                                             float defaultValue) const {
-    auto value = GetTestGroupStringValue(index, prefix);
-    if (!value || value->empty()) return defaultValue;
-    auto parsed = InvariantNumber::ParseFloat(*value);
-    return parsed ? *parsed : defaultValue;
+    return TestGroups::FloatValue(saveData(), index, prefix, defaultValue);
 }
 
 std::optional<std::string> SystemService::GetTestGroupStringValue(
@@ -235,6 +167,128 @@ float SystemService::GetTestGroupFloatValue(const std::optional<AbTestEntry>& en
     return entry ? GetTestGroupFloatValue(entry->index, entry->prefix, defaultValue) : defaultValue;
 }
 
-double SystemService::TotalPlayTime() const { return _saveData ? _saveData->totalPlayTime : 0.0; }
+// Levels and the resolution.
+
+void SystemService::OnLevelStart(bool sendAnalyticsEvent) {
+    _playTimer.StartLevel();
+    if (sendAnalyticsEvent) _analytics.LevelStart(TotalPlayTime());
+}
+
+void SystemService::OnLevelEnd(bool sendAnalyticsEvent) {
+    MeasureLevel("LevelEnd: t=", sendAnalyticsEvent, false);
+}
+
+void SystemService::OnLevelFail(bool sendAnalyticsEvent) {
+    MeasureLevel("LevelFail: t=", sendAnalyticsEvent, true);
+}
+
+void SystemService::MeasureLevel(const char* prefix, bool sendAnalyticsEvent, bool failed) {
+    const PlayTimer::Level level = _playTimer.MeasureLevel();
+    Log::Info(prefix + Fixed(level.seconds, 3) + " avgFrameTime=" + Fixed(level.avgFrameMs, 2));
+    if (sendAnalyticsEvent) _analytics.LevelMeasured(level, TotalPlayTime(), failed);
+    // A level ended in the frame it started has no frame time to judge by.
+    if (level.frames <= 0) return;
+    try {
+        TryChangeResolution(level.avgFrameMs);
+    } catch (const std::exception& e) {
+        Log::Exception(e, "SystemService.TryChangeResolution");
+    }
+}
+
+void SystemService::TryChangeResolution(float avgFrameTime) {
+    SaveData* record = saveData();
+    if (record && _resolution.TryChange(resolutionSettings, *record, avgFrameTime)) Save();
+}
+
+float SystemService::UpdateResolution(float dpi, int msaa) {
+    return _resolution.Update(resolutionSettings, dpi, msaa);
+}
+
+int SystemService::ScreenWidth() const { return _resolution.ScreenWidth(); }
+int SystemService::ScreenHeight() const { return _resolution.ScreenHeight(); }
+
+// Analytics, ads and dialogs.
+
+void SystemService::SendAnalyticsEvent(const std::optional<std::string>& eventName) {
+    _analytics.Send(eventName);
+}
+
+void SystemService::SendAnalyticsEvent(const std::optional<std::string>& eventName,
+                                       const std::string& arg) {
+    _analytics.Send(eventName, arg);
+}
+
+void SystemService::OnLogReceived(const std::string& logString, const std::string& stackTrace,
+                                  platform::LogType type) {
+    _errorReports.OnLogReceived(logString, stackTrace, type);
+}
+
+platform::CoSequence SystemService::CoShowInterstitial(std::string adType) {
+    return AdPacing::CoShowInterstitial(adService, &_records, &_analytics,
+                                        reviewRequestTimeInSeconds, std::move(adType));
+}
+
+platform::CoSequence SystemService::CoShowRewarded() {
+    if (adService) co_yield adService->CoShowRewarded();
+}
+
+platform::CoSequence SystemService::CoShowGdprDialog() {
+    return ConsentDialog::CoShow(uiParent, &_analytics);
+}
+
+void SystemService::LoadRewarded() {
+    if (adService) adService->LoadRewarded();
+}
+void SystemService::HideBanner() {
+    if (adService) adService->HideBanner();
+}
+void SystemService::ShowMediationDebugger() {
+    if (adService) adService->ShowMediationDebugger();
+}
+bool SystemService::AdPlaying() const { return adService && adService->Playing(); }
+bool SystemService::LastAdShown() const { return adService && adService->LastAdShown(); }
+bool SystemService::LastRewardedReceived() const {
+    return adService && adService->LastRewardedReceived();
+}
+bool SystemService::InterstitialReady() const {
+    return adService && adService->interstitialLoadTimer() > AdService::kMarker;
+}
+bool SystemService::RewardedReady() const {
+    return adService && adService->rewardedLoadTimer() > AdService::kMarker;
+}
+
+void SystemService::OnInterstitialAdEnd() { AdPacing::CountInterstitial(adService, _records); }
+void SystemService::OnRewardedAdEnd() { AdPacing::CountRewarded(adService, _records); }
+
+// Vibration.
+
+bool SystemService::HasVibrator() const { return vantu::Vibrator::Instance().Enabled; }
+
+bool SystemService::VibrationEnabled() const {
+    const SaveData* record = saveData();
+    return record && record->vibrationEnabled;
+}
+
+void SystemService::SetEnableVibration(bool enabled) {
+    if (!saveData()) LoadSaveData();
+    saveData()->vibrationEnabled = enabled;
+    Save();
+}
+
+void SystemService::VibrateWeak() {
+    if (VibrationEnabled()) vantu::Vibrator::Instance().VibrateWeak();
+}
+
+void SystemService::VibrateStrong() {
+    if (VibrationEnabled()) vantu::Vibrator::Instance().VibrateStrong();
+}
+
+// Menus.
+
+void SystemService::ShowDebugMenu() { _menus.ShowDebugMenu(debugMenuTemplate, uiParent, this); }
+
+void SystemService::SetEnableFpsView(bool enabled) {
+    _menus.SetEnableFpsView(enabled, uiParent, this);
+}
 
 }  // namespace vantu

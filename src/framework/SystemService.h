@@ -1,21 +1,26 @@
 #pragma once
-// The framework's platform hub: the system record (kept as JSON in the key-value store),
-// the A/B test draw and its readers, the start of analytics and ads, play time, level
-// measurement with the resolution adaptation, the review request, error reports,
-// vibration and the debug menu.
-#include <ctime>
+// The framework's platform hub: one component in front of the system record, the A/B test
+// groups, analytics and ads start-up, play time and level measurement with the resolution
+// adaptation, the review request, error reports, vibration and the debug menu. Each job is a
+// class of its own; this keeps the operations the game calls in one place.
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/AdPacing.h"
+#include "framework/ErrorReports.h"
 #include "framework/IVibrator.h"
+#include "framework/PlayTimer.h"
+#include "framework/ResolutionAdapter.h"
+#include "framework/SystemAnalytics.h"
+#include "framework/SystemMenus.h"
+#include "framework/SystemRecord.h"
+#include "framework/TestGroups.h"
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/sequence/CoSequence.h"
 
 namespace platform {
@@ -36,57 +41,13 @@ class SoundManager;
 class SystemService : public platform::ComponentT<SystemService>, public IVibrator {
 public:
     static constexpr const char* kTypeName = "SystemService";
-    static constexpr const char* kSaveDataKey = "Vantu.HyperCasual.SystemService.SaveData";
+    static constexpr const char* kSaveDataKey = SystemRecordStore::kKey;
 
     // The platform layer's own record.
-    class SaveData {
-    public:
-        explicit SaveData(float defaultDpi = 250.0f);
-        // Repairs values an older build may have left at 0.
-        void Verify(float defaultDpi);
-
-        nlohmann::ordered_json ToJson() const;
-        // False when `j` is not an object.
-        bool FromJson(const nlohmann::json& j);
-        std::string ToJsonText() const;  // compact
-
-        // UTC date-time text of firstOpenTime ("2024-05-01T12:34:56Z") and its reader.
-        static std::string FormatUtc(std::time_t t);
-        static std::optional<std::time_t> ParseUtc(const std::string& text);
-
-        double totalPlayTime = 0.0;
-        bool vibrationEnabled = true;
-        bool soundEnabled = true;
-        bool testGroupAssigned = false;
-        bool reviewRequested = false;
-        std::optional<std::vector<std::string>> testGroupValues;
-        float urpDpi = 250.0f;
-        int32_t msaa = 1;
-        int32_t interstitialCount = 0;
-        int32_t rewardedCount = 0;
-        int32_t bannerCount = 0;
-        std::string firstOpenTime;
-    };
-
+    using SaveData = SystemRecord;
     // One test offered to the draw.
-    class AbTestEntry {
-    public:
-        AbTestEntry(int index, std::string prefix, std::vector<std::string> values)
-            : index(index), prefix(std::move(prefix)), values(std::move(values)) {}
-        static AbTestEntry CreateBool(int index, const std::string& prefix) {
-            return AbTestEntry(index, prefix, {"on", "off"});
-        }
-        int index;
-        std::string prefix;
-        std::vector<std::string> values;
-    };
-
-    struct ResolutionSettings {
-        // Names of the renderer's presets, in order.
-        std::vector<std::string> urpAssets{"Low", "Medium", "High"};
-        float defaultUrpDpi = 250.0f;
-        int minVmin = 480;
-    };
+    using AbTestEntry = vantu::AbTestEntry;
+    using ResolutionSettings = vantu::ResolutionSettings;
 
     SystemService();
     // A copy takes the scene settings only; run-time state is made by ManualStart.
@@ -105,7 +66,7 @@ public:
     AdService* adService = nullptr;
 
     // Null uses the shared store.
-    void SetStore(platform::KeyValueStore* store) { _store = store; }
+    void SetStore(platform::KeyValueStore* store) { _records.SetStore(store); }
 
     // Loads the system record and, on the install's first start, draws the test groups
     // and calls `onTestGroupAssign`.
@@ -150,7 +111,7 @@ public:
     void VibrateStrong() override;
 
     double TotalPlayTime() const;
-    bool FirstAccess() const { return _firstAccess; }
+    bool FirstAccess() const { return _records.firstAccess(); }
 
     void OnLevelStart(bool sendAnalyticsEvent = true);
     void OnLevelEnd(bool sendAnalyticsEvent = true);
@@ -171,20 +132,20 @@ public:
     void OnInterstitialAdEnd();
     void OnRewardedAdEnd();
     vantu::SoundManager* SoundManager() const { return soundManager; }
-    AnalyticsWrapper* Analytics() const { return _analytics.get(); }
+    AnalyticsWrapper* Analytics() const { return _analytics.wrapper(); }
     IVibrator* Vibrator() { return this; }
     int ScreenWidth() const;
     int ScreenHeight() const;
-    float ScreenDpi() const { return _physicalDpi * _renderScale; }
-    float renderScale() const { return _renderScale; }
-    float physicalDpi() const { return _physicalDpi; }
-    int physicalWidth() const { return _physicalWidth; }
-    int physicalHeight() const { return _physicalHeight; }
+    float ScreenDpi() const { return _resolution.physicalDpi() * _resolution.renderScale(); }
+    float renderScale() const { return _resolution.renderScale(); }
+    float physicalDpi() const { return _resolution.physicalDpi(); }
+    int physicalWidth() const { return _resolution.physicalWidth(); }
+    int physicalHeight() const { return _resolution.physicalHeight(); }
     void ShowDebugMenu();
     void SetEnableFpsView(bool enabled);
-    DebugMenuBase* debugMenu() const { return _debugMenu; }
-    FpsView* fpsView() const { return _fpsView; }
-    FileWriter* fileWriter() const { return _fileWriter.get(); }
+    DebugMenuBase* debugMenu() const { return _menus.debugMenu(); }
+    FpsView* fpsView() const { return _menus.fpsView(); }
+    FileWriter* fileWriter() const { return _analytics.fileWriter(); }
 
     // Applies a dpi and msaa to the renderer; returns the effective dpi. Throws when no
     // render preset is configured.
@@ -200,34 +161,20 @@ public:
     void OnDestroy() override;
 
     // The record, or null before it was loaded.
-    SaveData* saveData() { return _saveData ? &*_saveData : nullptr; }
-    const SaveData* saveData() const { return _saveData ? &*_saveData : nullptr; }
+    SaveData* saveData() { return _records.record(); }
+    const SaveData* saveData() const { return _records.record(); }
 
 private:
-    platform::KeyValueStore& Store() const;
-    void SetEnableVibration_(bool enabled);
     platform::CoSequence CoStart(bool firstAccess);
-    void InitializeAnalytics(bool isInChina);
     void MeasureLevel(const char* logPrefix, bool sendAnalyticsEvent, bool failed);
-    void OnException(const std::string& logString, const std::string& stackTrace);
 
-    platform::KeyValueStore* _store = nullptr;
-    std::optional<SaveData> _saveData;
-    bool _firstAccess = false;
-    std::optional<platform::RandomStream> _testGroupDraw;  // while drawing from testGroupSeed
-
-    std::unique_ptr<FileWriter> _fileWriter;
-    std::unique_ptr<AnalyticsWrapper> _analytics;
-    DebugMenuBase* _debugMenu = nullptr;
-    FpsView* _fpsView = nullptr;
-    float _renderScale = 1;
-    double _levelStartTime = 0, _suspendStartTime = 0;
-    int _levelStartFrame = 0;
-    bool _inSuspend = false;
-    int _physicalWidth = 0, _physicalHeight = 0;
-    float _physicalDpi = 0;
-    int _logSubscription = 0;
-    bool _inException = false;
+    SystemRecordStore _records;
+    TestGroups _testGroups;
+    SystemAnalytics _analytics;
+    ErrorReports _errorReports;
+    PlayTimer _playTimer;
+    ResolutionAdapter _resolution;
+    SystemMenus _menus;
 };
 
 }  // namespace vantu

@@ -212,4 +212,24 @@ TEST_F(SystemServiceTest, VibrationSettingIsSavedAtOnce) {
     EXPECT_FALSE(again.VibrationEnabled());
 }
 
+// A prefab's copy keeps its settings and the store it was given, not the original's record.
+TEST_F(SystemServiceTest, ACopyKeepsSettingsAndStoreButStartsWithoutARecord) {
+    KeyValueStore own(dir / "own.sqlite");
+    service.SetStore(&own);
+    service.reviewRequestTimeInSeconds = 60;
+    service.resolutionSettings.minVmin = 320;
+    service.LoadSaveData();
+    service.saveData()->interstitialCount = 7;
+    service.Save();
+
+    SystemService copy(service);
+    EXPECT_EQ(copy.saveData(), nullptr);
+    EXPECT_FLOAT_EQ(copy.reviewRequestTimeInSeconds, 60);
+    EXPECT_EQ(copy.resolutionSettings.minVmin, 320);
+    EXPECT_FALSE(copy.LoadSaveData());
+    EXPECT_EQ(copy.saveData()->interstitialCount, 7);
+    EXPECT_NE(copy.saveData(), service.saveData());
+    EXPECT_EQ(KeyValueStore::Shared().GetString(SystemService::kSaveDataKey, ""), "");
+}
+
 }  // namespace

@@ -19,6 +19,13 @@
 namespace platform {
 namespace {
 
+// No threads in a page: clip loads run in the frame there, whatever the options ask.
+#ifdef __EMSCRIPTEN__
+constexpr bool kLoaderThreads = false;
+#else
+constexpr bool kLoaderThreads = true;
+#endif
+
 constexpr float kRetrySeconds = 3.0f;
 
 struct System {
@@ -122,7 +129,7 @@ void AudioSystem::Start(const Options& options) {
     s.options = options;
     s.mixer = std::make_unique<AudioMixer>(options.sampleRate, options.channels,
                                            options.engineVoices, options.reservedVoices);
-    s.loader = std::make_unique<ClipLoader>(options.threadedLoads);
+    s.loader = std::make_unique<ClipLoader>(options.threadedLoads && kLoaderThreads);
     s.pumpRemainder = 0.0;
     s.retryTimer = 0.0f;
     s.lostSimulated = false;

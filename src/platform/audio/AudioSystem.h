@@ -19,7 +19,8 @@ public:
         int sampleRate = 48000;
         int channels = 2;
         int bufferFrames = 512;
-        bool threadedLoads = true;  // false: clip loads run in Frame() on the main thread
+        // false: clip loads run in Frame() on the main thread (always so in a page)
+        bool threadedLoads = true;
         int engineVoices = 64;
         int reservedVoices = 16;
     };

@@ -173,6 +173,10 @@ void Window::HandleEvent(const SDL_Event& e) {
     if (_sink) _sink(e);
 }
 
+void Window::DisableSwapWait() {
+    if (_window) SDL_GL_SetSwapInterval(0);
+}
+
 void Window::Swap() {
     if (!_window) return;
     SDL_GL_SwapWindow(_window);

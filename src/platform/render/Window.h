@@ -38,6 +38,9 @@ public:
     void RequestQuit() { _quit = true; }
     bool paused() const { return _paused; }
     bool vsync() const { return _vsync; }
+    // Stops waiting for the display's refresh at each swap (runs that measure a frame's own
+    // cost); vsync() keeps telling what the window started with.
+    void DisableSwapWait();
 
     void SetEventSink(std::function<void(const SDL_Event&)> sink) { _sink = std::move(sink); }
     void SetPauseCallback(std::function<void(bool paused)> cb) { _onPause = std::move(cb); }

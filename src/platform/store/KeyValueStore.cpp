@@ -8,9 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/DataFolder.h"
-#ifdef __EMSCRIPTEN__
 #include "platform/store/WebStorage.h"
-#endif
 
 namespace platform {
 
@@ -319,9 +317,7 @@ bool Store(sqlite3* db, sqlite3_stmt* stmt, const std::string& key, std::string&
     if (!ok) error = LastError(db);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-#ifdef __EMSCRIPTEN__
     WebStorage::Sync();
-#endif
     return ok;
 }
 
@@ -357,9 +353,7 @@ void KeyValueStore::DeleteAll() {
         if (!db.handle) return true;
         bool ok = Exec(db.handle, "DELETE FROM kv") == SQLITE_OK;
         if (!ok) error = LastError(db.handle);
-#ifdef __EMSCRIPTEN__
         WebStorage::Sync();
-#endif
         return ok;
     });
 }
