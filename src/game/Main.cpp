@@ -43,7 +43,6 @@
 
 namespace tumblix {
 
-bool Main::infinityMode = false;
 bool Main::debugKeysEnabled = false;
 Main::LevelBuilder Main::levelBuilder;
 std::string Main::quitHint;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/GameCameraRig.h"
+#include "game/GameContext.h"
 #include "game/PlayerHighlight.h"
 #include "game/LevelTable.h"
 #include "platform/core/Component.h"
@@ -38,8 +39,9 @@ class Main : public platform::ComponentT<Main> {
 public:
     static constexpr const char* kTypeName = "Main";
 
-    // True while the endless mode is active; written only by SetInfinityMode.
-    static bool infinityMode;
+    // True while the endless mode is active (the current game context's flag); written
+    // only by SetInfinityMode.
+    static constexpr ContextField<bool, &GameContext::infinityMode> infinityMode{};
     // Development builds set this to let ProcessDebugKey read the keyboard each frame.
     static bool debugKeysEnabled;
     // Development builds may build numbered levels their own way (the live reload keeps
