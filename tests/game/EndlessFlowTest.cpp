@@ -38,8 +38,8 @@ protected:
         CoreServicesFixture::SetUp();
         tumblix::RegisterAllGameComponents();
         // The frame runner steps the sequences already.
-        platform::FrameHooks::Install(frames->loop,
-                                      platform::FrameHooks::kPhysics | platform::FrameHooks::kTweens);
+        platform::FrameHooks::Install(
+            frames->loop, platform::FrameHooks::kPhysics | platform::FrameHooks::kTweens);
         _sub = platform::Log::Subscribe([this](const std::string& m, const std::string&,
                                                platform::LogType) { logs.push_back(m); });
         platform::GameObject* root =
