@@ -42,6 +42,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Window.h"
+#include "platform/run/FrameHooks.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/DataFolder.h"
@@ -124,12 +125,7 @@ bool GameApp::StartUp(std::string& error) {
             if (Main* main = _scene->FindObjectOfType<Main>())
                 _devReload->Update(*main, platform::Time::unscaledDeltaTime());
     });
-    _loop->AddHook(Phase::FixedStep,
-                   [] { platform::PhysicsWorld::Get().Step(platform::Time::fixedDeltaTime()); });
-    _loop->AddHook(Phase::AfterUpdate, [] { platform::Sequences::Step(); });
-    _loop->AddHook(Phase::Tweens, [] {
-        platform::Tweens::Update(platform::Time::deltaTime(), platform::Time::unscaledDeltaTime());
-    });
+    platform::FrameHooks::Install(*_loop);
     _loop->AddHook(Phase::EndOfFrame, [this] {
         platform::AudioSystem::Frame(platform::Time::unscaledDeltaTime());
         _renderer->Render(*_scene);

@@ -33,8 +33,6 @@ using EventType = vantu::AnalyticsWrapper::EventType;
 int64_t L(int v) { return static_cast<int64_t>(v); }
 }  // namespace
 
-CoreServices* CoreServices::Instance = nullptr;
-
 CoreServices::CoreServices(const CoreServices& o)
     : platform::ComponentT<CoreServices>(o),
       systemService(o.systemService),

@@ -1,6 +1,7 @@
 #pragma once
 // The hub that lives for the whole run: records, settings and the platform services.
-// Everything in the game reaches the shared services through CoreServices::Instance.
+// Everything in the game reaches the shared services through CoreServices::Instance, the
+// current game context's hub.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "framework/SystemService.h"
+#include "game/GameContext.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/sequence/CoSequence.h"
@@ -35,7 +37,7 @@ public:
     vantu::NoConnectionWindow* noConnectionWindow = nullptr;
     vantu::SoundSynthesizer* soundSynthesizer = nullptr;
 
-    static CoreServices* Instance;
+    static constexpr ContextField<CoreServices*, &GameContext::services> Instance{};
 
     enum class AbClearGameTest { SubmergedBall = 0 };
     enum class AbInfinityTest { BallSpeedPattern = 1 };

@@ -1,6 +1,8 @@
 #pragma once
-// The controller of the game scene: loads levels, runs the game loop, the level-complete
-// sequence and the endless-mode flow.
+// The controller of the game scene: runs the game loop and the camera rig, and is the
+// face of the scene's operations. Its jobs live in classes of their own: the levels and
+// the level-complete sequence (LevelFlow), the endless mode (InfinityFlow), the settings,
+// materials and music (SceneSettings) and the screen's wiring (GameScreen).
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,8 +11,13 @@
 #include <vector>
 
 #include "game/GameCameraRig.h"
-#include "game/PlayerHighlight.h"
+#include "game/GameContext.h"
+#include "game/GameScreen.h"
+#include "game/InfinityFlow.h"
+#include "game/LevelFlow.h"
 #include "game/LevelTable.h"
+#include "game/PlayerHighlight.h"
+#include "game/SceneSettings.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Math.h"
@@ -38,8 +45,9 @@ class Main : public platform::ComponentT<Main> {
 public:
     static constexpr const char* kTypeName = "Main";
 
-    // True while the endless mode is active; written only by SetInfinityMode.
-    static bool infinityMode;
+    // True while the endless mode is active (the current game context's flag); written
+    // only by SetInfinityMode.
+    static constexpr ContextField<bool, &GameContext::infinityMode> infinityMode{};
     // Development builds set this to let ProcessDebugKey read the keyboard each frame.
     static bool debugKeysEnabled;
     // Development builds may build numbered levels their own way (the live reload keeps
@@ -84,7 +92,6 @@ public:
     platform::Button* _normalModeButton = nullptr;
     // Shown instead of a level when none can be loaded.
     platform::Label* _messageText = nullptr;
-    std::string _unplayableReason;
 
     // Camera, sea tiles and their tuning (listed under Main's field names).
     GameCameraRig& cameraRig() { return _rig; }
@@ -93,26 +100,22 @@ public:
     const PlayerHighlight& playerHighlight() const { return _highlight; }
 
     InputHandlerRect* input() const { return _input; }
-    int level() const { return _level; }
-    int failureCount() const { return _failureCount; }
-    bool toMinor() const { return _toMinor; }
-    int bestScoreLogN() const { return _bestScoreLogN; }
-    float interstitialTimer() const { return _interstitialTimer; }
-    void SetInterstitialTimer(float seconds) { _interstitialTimer = seconds; }
-    const std::optional<LevelTable>& levelTable() const { return _levelTable; }
-    LevelManager* levelManager() const { return _levelManager; }
+    int level() const { return _levels.level(); }
+    int failureCount() const { return _levels.failureCount(); }
+    bool toMinor() const { return _levels.toMinor(); }
+    int bestScoreLogN() const { return _infinity.bestScoreLogN(); }
+    float interstitialTimer() const { return _infinity.interstitialTimer(); }
+    void SetInterstitialTimer(float seconds) { _infinity.SetInterstitialTimer(seconds); }
+    const std::optional<LevelTable>& levelTable() const { return _settings.levelTable(); }
+    LevelManager* levelManager() const { return _levels.levelManager(); }
     // The current level object; null when none could be loaded.
-    platform::GameObject* levelObject() const { return _levelObject.Get(); }
+    platform::GameObject* levelObject() const { return _levels.levelObject(); }
     bool sequenceRunning() const { return _sequence.running(); }
-    const std::map<std::string, std::shared_ptr<platform::Material>>& materials() const {
-        return _materials;
-    }
-    const std::vector<std::shared_ptr<platform::MeshData>>& ballMeshes() const {
-        return _ballMeshes;
-    }
+    const SceneSettings::MaterialMap& materials() const { return _settings.materials(); }
+    const SceneSettings::MeshList& ballMeshes() const { return _settings.ballMeshes(); }
     bool started() const { return _started; }
     // Why no level could be loaded (the message on screen shows it); empty while one plays.
-    const std::string& unplayableReason() const { return _unplayableReason; }
+    const std::string& unplayableReason() const { return _screen.unplayableReason(); }
 
     void Reflect(platform::FieldVisitor& v) override;
     int UpdateOrder() const override { return 200; }
@@ -157,6 +160,11 @@ public:
     void OnSkipInfinity();
 
 private:
+    friend class GameScreen;
+    friend class InfinityFlow;
+    friend class LevelFlow;
+    friend class SceneSettings;
+
     // The rig's tuning travels with a copy of Main; its controller is made at scene start.
     struct RigHolder : GameCameraRig {
         RigHolder() = default;
@@ -167,36 +175,16 @@ private:
     // Scene start ran and the hub with its records exists.
     bool Ready() const;
     void UpdateCamera(PlayerObj& player, float deltaTime, bool newLevel);
-    // Numbered levels: the unlock offer and the endless-mode button; true when the dialog opened.
-    bool UnlockCheck();
-    void UpdateBestScore(PlayerObj& player);
-    void ShowMessage(const std::string& text);
-    // Nothing can be played: the message is shown and the reason kept for the app.
-    void ShowUnplayable(const std::string& text, const std::string& reason);
-    void HideMessage();
-    void WireSceneControls();
 
     RigHolder _rig;
     bool _started = false;
-    int _level = 0;
-    std::optional<LevelTable> _levelTable;
-    LevelManager* _levelManager = nullptr;
     PlayerHighlight _highlight;
-    platform::ObjectHandle _levelObject;
+    // The level-complete or endless-restart sequence; mode switches wait for it.
     platform::SequenceHandle _sequence;
-    platform::SequenceHandle _introSequence;
-    int _failureCount = 0;
-    bool _toMinor = false;
-    int _bestScoreLogN = 0;
-    float _interstitialTimer = 0;
-    int _levelToUnlockInfinity = 5;
-    std::map<std::string, std::shared_ptr<platform::Material>> _materials;
-    std::vector<std::shared_ptr<platform::MeshData>> _ballMeshes;
-    std::shared_ptr<platform::Material> _seaMaterial;
-    std::string _bgmName;
-    bool _abTestApplied = false;
-    int _enterListener = 0;
-    int _skipListener = 0;
+    LevelFlow _levels;
+    InfinityFlow _infinity;
+    SceneSettings _settings;
+    GameScreen _screen;
 };
 
 }  // namespace tumblix

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CoreServicesFixture.h"
+#include "game/GameContext.h"
 #include "game/GameRegistry.h"
 #include "game/LevelManager.h"
 #include "game/Main.h"
@@ -15,8 +16,8 @@
 #include "game/SaveData.h"
 #include "platform/assets/Prefab.h"
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/run/FrameHooks.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/tween/Tweens.h"
@@ -25,25 +26,20 @@
 
 namespace {
 
-using platform::FrameLoop;
 using tumblix::Main;
 using tumblix::PlayerObj;
 
 class EndlessFlow : public CoreServicesFixture {
 protected:
+    // Made before the hub: each test has a clock, world, tweens, hub and mode of its own.
+    tumblix::GameContext context;
+
     void SetUp() override {
         CoreServicesFixture::SetUp();
         tumblix::RegisterAllGameComponents();
-        platform::Tweens::KillAll();
-        platform::Time::setTimeScale(1);
-        Main::infinityMode = false;
-        frames->loop.AddHook(FrameLoop::Phase::FixedStep, [] {
-            platform::PhysicsWorld::Get().Step(platform::Time::fixedDeltaTime());
-        });
-        frames->loop.AddHook(FrameLoop::Phase::Tweens, [] {
-            platform::Tweens::Update(platform::Time::deltaTime(),
-                                     platform::Time::unscaledDeltaTime());
-        });
+        // The frame runner steps the sequences already.
+        platform::FrameHooks::Install(
+            frames->loop, platform::FrameHooks::kPhysics | platform::FrameHooks::kTweens);
         _sub = platform::Log::Subscribe([this](const std::string& m, const std::string&,
                                                platform::LogType) { logs.push_back(m); });
         platform::GameObject* root =
@@ -57,9 +53,6 @@ protected:
     }
     void TearDown() override {
         platform::Log::Unsubscribe(_sub);
-        platform::Tweens::KillAll();
-        platform::Time::setTimeScale(1);
-        Main::infinityMode = false;
         CoreServicesFixture::TearDown();
     }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A headless game world per test: scene, physics, frame loop with the level manager's step,
-// sequences and tweens, a hub with a save record and settings, the fixture assets, a
-// temporary data folder and a recorder of sound cues and errors.
+// A headless game world per test: a fresh game context (clock, physics, tweens, sequences,
+// hub, mode), a scene, the frame loop with the level manager's step and the standard hooks,
+// a hub with a save record and settings, the fixture assets, a temporary data folder and a
+// recorder of sound cues and errors.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "game/BallAssets.h"
 #include "game/BallSoundCue.h"
 #include "game/CoreServices.h"
+#include "game/GameContext.h"
 #include "game/GameRuleComponents.h"
 #include "game/InputHandlerRect.h"
 #include "game/LevelManager.h"
@@ -31,6 +33,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/RegisterRenderComponents.h"
 #include "platform/render/Screen.h"
+#include "platform/run/FrameHooks.h"
 #include "platform/sequence/Sequences.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/tween/Tweens.h"
@@ -49,15 +52,8 @@ public:
         RegisterPhysicsComponents();
         RegisterRenderComponents();
         RegisterGameRuleComponents();
-        Time::Reset();
-        Time::setTimeScale(1);
-        Tweens::KillAll();
-        Sequences::Clear();
-        PhysicsWorld::Get().Reset();
-        PhysicsWorld::Get().SetGravity({0, -9.81f, 0});
         Screen::SetSize(1080, 1920);
         Scene::SetCurrent(&scene);
-        Main::infinityMode = false;
         Log::SetEcho(false);
         _sub = Log::Subscribe([this](const std::string& m, const std::string&, LogType t) {
             if (t == LogType::Error || t == LogType::Exception) errors.push_back(m);
@@ -73,25 +69,17 @@ public:
         CoreServices::Instance = hub;
         input = scene.CreateObject("Input")->AddComponent<InputHandlerRect>();
 
+        // The manager steps the balls before the world moves them, as Main does.
         loop.AddHook(FrameLoop::Phase::FixedStep, [this] {
             if (manager) manager->ManualFixedUpdate(Time::fixedDeltaTime(), input);
-            PhysicsWorld::Get().Step(Time::fixedDeltaTime());
         });
-        loop.AddHook(FrameLoop::Phase::AfterUpdate, [] { Sequences::Step(); });
-        loop.AddHook(FrameLoop::Phase::Tweens,
-                     [] { Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
+        FrameHooks::Install(loop);
     }
     ~GameTestFixture() {
         BallSoundCue::listener = nullptr;
-        CoreServices::Instance = nullptr;
         Log::Unsubscribe(_sub);
-        Tweens::KillAll();
-        Sequences::Clear();
         scene.Clear();
         Scene::SetCurrent(nullptr);
-        PhysicsWorld::Get().Reset();
-        Main::infinityMode = false;
-        Time::setTimeScale(1);
         KeyValueStore::ResetShared();
         unsetenv("TUMBLIX_DATA_DIR");
     }
@@ -181,6 +169,8 @@ public:
         return false;
     }
 
+    // First in, last out: the scene's objects leave the world and the hub of this context.
+    GameContext context;
     testsupport::TempDir data{"tumblix-rules"};
     Scene scene;
     FrameLoop loop;

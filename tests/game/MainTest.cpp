@@ -181,6 +181,18 @@ TEST_F(MainTest, NoLoadableLevelShowsTheLabelAndAMessageAndKeepsRunning) {
     EXPECT_EQ(main->levelObject(), nullptr);
 }
 
+// A development build may put a level in place of none: the app must not take the game
+// for unplayable any more.
+TEST_F(MainTest, ALevelPutInPlaceOfNoneClearsTheMessageAndItsReason) {
+    Settings({"LevelTable_flowmissing"});
+    StartGame();
+    ASSERT_FALSE(main->unplayableReason().empty());
+    ASSERT_TRUE(main->ReplaceLevel(Prefab::Build("Prefabs/Levels/FlowA")));
+    EXPECT_EQ(LevelName(), "FlowA");
+    EXPECT_FALSE(main->_messageText->gameObject()->activeSelf());
+    EXPECT_EQ(main->unplayableReason(), "");
+}
+
 TEST_F(MainTest, AnEmptyLevelTableShowsAMessage) {
     Settings({"LevelTable_flowempty"});
     StartGame();

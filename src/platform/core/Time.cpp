@@ -2,47 +2,46 @@
 
 namespace platform {
 namespace {
-struct Clock {
-    float delta = 0, unscaledDelta = 0, fixedDelta = 0.02f, time = 0, unscaledTime = 0;
-    float fixedTime = 0, realtime = 0, scale = 1;
-    int frame = 0, targetFps = -1;
-    bool inFixed = false;
-    bool paused = false;
-} g;
+// Both constant-initialised, so a static constructor elsewhere may read the clock.
+Time::State processClock;
+Time::State* current = &processClock;
 }  // namespace
 
-float Time::deltaTime() { return g.inFixed ? g.fixedDelta : g.delta; }
-float Time::unscaledDeltaTime() { return g.unscaledDelta; }
-float Time::fixedDeltaTime() { return g.fixedDelta; }
-void Time::setFixedDeltaTime(float dt) { g.fixedDelta = dt > 0 ? dt : 0.02f; }
-float Time::time() { return g.inFixed ? g.fixedTime : g.time; }
-float Time::unscaledTime() { return g.unscaledTime; }
-float Time::realtimeSinceStartup() { return g.realtime; }
-float Time::timeScale() { return g.scale; }
-void Time::SetPaused(bool paused) { g.paused = paused; }
-bool Time::paused() { return g.paused; }
-void Time::setTimeScale(float s) { g.scale = s < 0 ? 0 : s; }
-int Time::frameCount() { return g.frame; }
-int Time::targetFrameRate() { return g.targetFps; }
-void Time::setTargetFrameRate(int fps) { g.targetFps = fps; }
-bool Time::inFixedStep() { return g.inFixed; }
-float Time::fixedTime() { return g.fixedTime; }
+void Time::Use(State* state) { current = state ? state : &processClock; }
+Time::State& Time::state() { return *current; }
+
+float Time::deltaTime() { return current->inFixed ? current->fixedDelta : current->delta; }
+float Time::unscaledDeltaTime() { return current->unscaledDelta; }
+float Time::fixedDeltaTime() { return current->fixedDelta; }
+void Time::setFixedDeltaTime(float dt) { current->fixedDelta = dt > 0 ? dt : 0.02f; }
+float Time::time() { return current->inFixed ? current->fixedTime : current->time; }
+float Time::unscaledTime() { return current->unscaledTime; }
+float Time::realtimeSinceStartup() { return current->realtime; }
+float Time::timeScale() { return current->scale; }
+void Time::SetPaused(bool paused) { current->paused = paused; }
+bool Time::paused() { return current->paused; }
+void Time::setTimeScale(float s) { current->scale = s < 0 ? 0 : s; }
+int Time::frameCount() { return current->frame; }
+int Time::targetFrameRate() { return current->targetFps; }
+void Time::setTargetFrameRate(int fps) { current->targetFps = fps; }
+bool Time::inFixedStep() { return current->inFixed; }
+float Time::fixedTime() { return current->fixedTime; }
 
 void Time::BeginFrame(float unscaledDt) {
-    g.frame++;
-    g.unscaledDelta = unscaledDt;
-    g.delta = g.paused ? 0.0f : unscaledDt * g.scale;
-    g.time += g.delta;
-    g.unscaledTime += unscaledDt;
+    current->frame++;
+    current->unscaledDelta = unscaledDt;
+    current->delta = current->paused ? 0.0f : unscaledDt * current->scale;
+    current->time += current->delta;
+    current->unscaledTime += unscaledDt;
 }
-void Time::BeginFixedStep() { g.inFixed = true; }
-void Time::EndFixedStep() { g.inFixed = false; }
-void Time::AdvanceFixedTime() { g.fixedTime += g.fixedDelta; }
-void Time::SetRealtime(float s) { g.realtime = s; }
+void Time::BeginFixedStep() { current->inFixed = true; }
+void Time::EndFixedStep() { current->inFixed = false; }
+void Time::AdvanceFixedTime() { current->fixedTime += current->fixedDelta; }
+void Time::SetRealtime(float s) { current->realtime = s; }
 void Time::Reset() {
-    int fps = g.targetFps;
-    g = Clock{};
-    g.targetFps = fps;
+    int fps = current->targetFps;
+    *current = State{};
+    current->targetFps = fps;
 }
 
 }  // namespace platform

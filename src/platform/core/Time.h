@@ -1,9 +1,21 @@
 #pragma once
-// Frame clock. The loop advances it; everything else reads it.
+// Frame clock. The loop advances it; everything else reads it. The clock read is the
+// current run context's (platform/run/RunContext.h); without one, the process's own.
 namespace platform {
 
 class Time {
 public:
+    struct State {
+        float delta = 0, unscaledDelta = 0, fixedDelta = 0.02f, time = 0, unscaledTime = 0;
+        float fixedTime = 0, realtime = 0, scale = 1;
+        int frame = 0, targetFps = -1;
+        bool inFixed = false;
+        bool paused = false;
+    };
+    // The clock the statics below read and drive; null gives back the process's own.
+    static void Use(State* state);
+    static State& state();
+
     // Game-time step of this frame (scaled), or of the current fixed step inside FixedUpdate.
     static float deltaTime();
     static float unscaledDeltaTime();

@@ -642,10 +642,16 @@ void PhysicsWorldImpl::Step(float dt) {
 PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<PhysicsWorldImpl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+namespace {
+PhysicsWorld* currentWorld = nullptr;
+}  // namespace
+
 PhysicsWorld& PhysicsWorld::Get() {
     static PhysicsWorld w;
-    return w;
+    return currentWorld ? *currentWorld : w;
 }
+
+void PhysicsWorld::Use(PhysicsWorld* world) { currentWorld = world; }
 
 void PhysicsWorld::SetGravity(Vec3 g) {
     if (!IsFinite(g)) {

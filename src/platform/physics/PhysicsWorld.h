@@ -1,7 +1,8 @@
 #pragma once
-// The one Bullet world of the app. Components register in OnEnable and leave in
-// OnDisable; Step advances everything by one fixed step and then sends the contact and
-// trigger callbacks, ordered by when the colliders joined the world.
+// The Bullet world of the current run context (platform/run/RunContext.h); without one,
+// the process's own. Components register in OnEnable and leave in OnDisable; Step
+// advances everything by one fixed step and then sends the contact and trigger
+// callbacks, ordered by when the colliders joined the world.
 #include <memory>
 #include <string>
 
@@ -19,6 +20,14 @@ class PhysicsWorldImpl;
 class PhysicsWorld {
 public:
     static PhysicsWorld& Get();
+    // The world Get gives; null gives back the process's own.
+    static void Use(PhysicsWorld* world);
+
+    // One per run context.
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     void SetGravity(Vec3 g);
     Vec3 gravity() const;
@@ -49,8 +58,6 @@ public:
     PhysicsWorldImpl& impl() { return *_impl; }
 
 private:
-    PhysicsWorld();
-    ~PhysicsWorld();
     std::unique_ptr<PhysicsWorldImpl> _impl;
 };
 

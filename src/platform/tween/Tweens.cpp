@@ -8,11 +8,16 @@
 
 namespace platform {
 namespace {
-std::vector<std::shared_ptr<Tween>>& Active() {
-    static std::vector<std::shared_ptr<Tween>> active;
-    return active;
+Tweens::State& ProcessTweens() {
+    static Tweens::State tweens;
+    return tweens;
 }
+Tweens::State* current = nullptr;
+std::vector<std::shared_ptr<Tween>>& Active() { return Tweens::state().active; }
 }  // namespace
+
+void Tweens::Use(State* state) { current = state; }
+Tweens::State& Tweens::state() { return current ? *current : ProcessTweens(); }
 
 TweenHandle Tweens::Add(std::shared_ptr<Tween> t) {
     TweenHandle h{std::weak_ptr<Tween>(t)};

@@ -1,6 +1,7 @@
 #pragma once
 // Creates and runs the game's tweens. The frame loop calls Update once per frame after
-// the sequences; a tween's first update is the frame after it was made.
+// the sequences; a tween's first update is the frame after it was made. The tweens are the
+// current run context's (platform/run/RunContext.h); without one, the process's own.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +15,13 @@ namespace platform {
 
 class Tweens {
 public:
+    struct State {
+        std::vector<std::shared_ptr<Tween>> active;
+    };
+    // The tweens the statics below make and run; null gives back the process's own.
+    static void Use(State* state);
+    static State& state();
+
     // World and local position, local scale, world and local rotation. A missing target
     // logs an error and gives an empty handle.
     static TweenHandle Move(GameObject* target, Vec3 to, float duration);
