@@ -114,7 +114,7 @@ bool UiRect(const nlohmann::json& scene, const std::vector<std::string>& path, i
         const float sw = c["sizeDelta"][0].get<float>() * s, sh = c["sizeDelta"][1].get<float>() * s;
         const float left = ax + c["anchoredPosition"][0].get<float>() * s - sw * c["pivot"][0].get<float>();
         const float top = ay - c["anchoredPosition"][1].get<float>() * s - sh * (1 - c["pivot"][1].get<float>());
-        // A tenth in from each side: the backing alone, not what shows round its edge.
+        // A tenth in from each side: the area alone, not what shows round its edge.
         out = {int(left + sw * 0.1f), int(top + sh * 0.1f), int(left + sw * 0.9f), int(top + sh * 0.9f)};
         return out.x0 >= 0 && out.y0 >= 0 && out.x1 <= w && out.y1 <= h && out.x0 < out.x1 && out.y0 < out.y1;
     }
@@ -135,7 +135,7 @@ struct Surfaces {
 };
 
 // Across a band of rows above the ball: the road in the middle, the sea at both edges, and
-// the rail as the run of pixels between them that is neither.
+// the left rail as the run of pixels beside the road that is neither.
 Surfaces ReadSurfaces(const Frame& f, float fromTop) {
     Surfaces s;
     const int y0 = int(f.h * fromTop), y1 = int(f.h * (fromTop + 0.04f));
@@ -143,9 +143,10 @@ Surfaces ReadSurfaces(const Frame& f, float fromTop) {
     const Rgb left = f.Commonest({0, y0, f.w / 12, y1}), right = f.Commonest({f.w * 11 / 12, y0, f.w, y1});
     s.sea = Luminance(left) < Luminance(right) ? left : right;
     auto far = [](Rgb a, Rgb b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 60; };
+    // From the road's left edge outward (balls on the road stay out of the way).
     const int y = (y0 + y1) / 2;
-    int x = f.w / 2;
-    while (x > 0 && !far(f.At(x, y), s.road)) --x;
+    int x = 0;
+    while (x < f.w / 2 && far(f.At(x, y), s.road)) ++x;
     // Past the soft edge, the rail's own colour; the run ends where the colour moves on (to
     // the sea, or the road's shadow on it).
     x -= 2;
@@ -165,10 +166,12 @@ protected:
         dir = new testsupport::TempDir("tumblix-palette");
         const std::string level = (dir->path() / "level.png").string();
         const std::string endless = (dir->path() / "endless.png").string();
+        const std::string intro = (dir->path() / "intro.png").string();
         // Frame 120 of level 1 is in play on its first straight; frame 60 of the endless
-        // mode still shows its intro.
-        shotsTaken = Shoot("--at-frame 120", level) && Shoot("--endless --at-frame 60", endless) &&
-                     levelFrame.Load(level) && endlessFrame.Load(endless);
+        // mode still shows its intro (2.5 s), frame 240 the first run.
+        shotsTaken = Shoot("--at-frame 120", level) && Shoot("--endless --at-frame 240", endless) &&
+                     Shoot("--endless --at-frame 60", intro) && levelFrame.Load(level) &&
+                     endlessFrame.Load(endless) && introFrame.Load(intro);
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -178,11 +181,11 @@ protected:
 
     static testsupport::TempDir* dir;
     static bool shotsTaken;
-    static Frame levelFrame, endlessFrame;
+    static Frame levelFrame, endlessFrame, introFrame;
 };
 testsupport::TempDir* PaletteContrast::dir = nullptr;
 bool PaletteContrast::shotsTaken = false;
-Frame PaletteContrast::levelFrame, PaletteContrast::endlessFrame;
+Frame PaletteContrast::levelFrame, PaletteContrast::endlessFrame, PaletteContrast::introFrame;
 
 TEST_F(PaletteContrast, RoadRailsAndSeaStandApartInALevelAndInTheEndlessMode) {
     for (const Frame* f : {&levelFrame, &endlessFrame}) {
@@ -206,18 +209,20 @@ TEST_F(PaletteContrast, HudTextsReadAgainstTheirBackings) {
     ASSERT_TRUE(scene.is_object());
     struct Case {
         const Frame* frame;
-        std::vector<std::string> backing;
+        std::vector<std::string> area;  // the backing, or the text on a dimmed screen
     };
     const std::vector<Case> cases = {
         {&levelFrame, {"Canvas", "NormalModeUi", "LevelTextBacking"}},
         {&levelFrame, {"Canvas", "NormalModeUi", "RetryButton"}},
         {&endlessFrame, {"Canvas", "InfinityModeUi", "BestScoreBacking"}},
-        {&endlessFrame, {"Canvas", "IntroAnim", "Backing"}},
+        // The intro dims the whole screen behind its title and hint.
+        {&introFrame, {"Canvas", "IntroAnim", "Title"}},
+        {&introFrame, {"Canvas", "IntroAnim", "Hint"}},
     };
     for (const Case& c : cases) {
-        const std::string name = c.backing.back();
+        const std::string name = c.area.back();
         Rect r;
-        ASSERT_TRUE(UiRect(scene, c.backing, c.frame->w, c.frame->h, r)) << name;
+        ASSERT_TRUE(UiRect(scene, c.area, c.frame->w, c.frame->h, r)) << name;
         const Rgb back = c.frame->Commonest(r);
         const Rgb text = c.frame->Marks(r, back);
         std::printf("%s: text %.2f\n", name.c_str(), Contrast(text, back));
