@@ -421,6 +421,8 @@ void GameApp::Frame(float dt) {
         _deathWatch.Frame(main->Player(), main->cameraRig()._mainCamera, dt);
     else
         _deathWatch.Reset();
+    if (Main* main = SceneMain(); main && main->cameraRig()._mainCamera)
+        _framingWatch.Frame(*main, *main->cameraRig()._mainCamera);
     if (_frame == 1) _cpuMsAtFirstFrame = ProcessCpuMs();
     if (_options.endless && !_endlessEntered) EnterEndless();
     // In a window the message stays up; a tap on it (down and up) or Esc quits. A page
@@ -499,6 +501,7 @@ int GameApp::Run() {
     _summary["playerLabel"] = {{"frames", _labelFrames}, {"worstFacingDeg", _labelWorstDeg}};
     // What ended each endless run, and how long it was in view before.
     if (!_deathWatch.deaths().empty()) _summary["endlessDeaths"] = _deathWatch.ToJson();
+    if (!_framingWatch.levels().empty()) _summary["framing"] = _framingWatch.ToJson();
     if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
         platform::Vec3 pos = p->Position();
         _summary["player"] = {{"position", {pos.x, pos.y, pos.z}},

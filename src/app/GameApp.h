@@ -10,6 +10,7 @@
 
 #include "app/AppOptions.h"
 #include "app/DeathWatch.h"
+#include "app/FramingWatch.h"
 #include "app/ScreenNotice.h"
 #include "platform/core/FrameTimeHistogram.h"
 #include "platform/core/GameObject.h"
@@ -105,6 +106,7 @@ private:
     mutable platform::ObjectHandle _main;
     bool _pressedOnMessage = false;
     DeathWatch _deathWatch;
+    FramingWatch _framingWatch;
     int _labelFrames = 0;
     float _labelWorstDeg = 0;
     nlohmann::json _summary;

@@ -662,7 +662,8 @@ void Builder::PlacePole(const Section& sec, int endPoint) {
                       {"scale", Vec(3.4f, 2, platform::Length(b - a) + 1.0f)}};
     j["components"] =
         Json::array({Json{{"type", "MeshFilter"}, {"mesh", "Builtin/Cube"}},
-                     Json{{"type", "MeshRenderer"}, {"material", "Materials/Road/Side"}},
+                     // Rolled on like the road, so it wears the road's colour.
+                     Json{{"type", "MeshRenderer"}, {"material", "Materials/Road/Floor"}},
                      Json{{"type", "BoxCollider"}, {"size", Vec(1, 1, 1)}}});
     _poles.push_back(j);
 }
