@@ -1,0 +1,48 @@
+#pragma once
+// Many rays with one direction and length whose origins lie on one segment: a row of
+// ground probes across a road. A triangle mesh under the row is searched once for the
+// triangles the row can reach, and each ray then tests only those, instead of walking
+// the mesh's whole tree per ray. Every answer is the one PhysicsWorld::Raycast gives:
+// the same objects in the same order, the same triangles in the same order, the same
+// arithmetic; a ray that strays outside the row falls back to the full search.
+// Valid while nothing in the world moves or changes: make one per scan.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/physics/RaycastHit.h"
+
+class btCollisionObject;
+
+namespace platform {
+
+class PhysicsWorld;
+
+class RaycastRow {
+public:
+    RaycastRow(PhysicsWorld& world, Vec3 rowFrom, Vec3 rowTo, Vec3 direction, float maxDistance);
+    ~RaycastRow();
+    RaycastRow(const RaycastRow&) = delete;
+    RaycastRow& operator=(const RaycastRow&) = delete;
+
+    // As world.Raycast(origin, direction, maxDistance, hit).
+    bool Cast(Vec3 origin, RaycastHit& hit);
+
+    // Rays that took the full search of some mesh (tests: zero for origins on the row).
+    int fallbacks() const { return _fallbacks; }
+
+    struct Mesh;
+
+private:
+    friend struct RowProbe;
+    Mesh& MeshOf(const btCollisionObject* object);
+
+    PhysicsWorld& _world;
+    Vec3 _rowFrom, _rowTo, _direction;
+    float _maxDistance;
+    std::unordered_map<const btCollisionObject*, std::unique_ptr<Mesh>> _meshes;
+    int _fallbacks = 0;
+};
+
+}  // namespace platform
