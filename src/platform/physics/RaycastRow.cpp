@@ -30,6 +30,15 @@ struct RaycastRow::Mesh {
     const btQuantizedBvh* bvh = nullptr;  // null: the mesh takes the full search
     btVector3 lo, hi;                     // the row's box, in the mesh's space
     std::vector<Leaf> leaves;             // in the tree's order
+    // The leaves again, cut into stretches along the row, each in the tree's order: a ray
+    // within one stretch need not look at the others' leaves.
+    static constexpr int kStretches = 16;
+    int axis = 0;
+    int stretchFrom = 0, stretchWidth = 1;
+    std::vector<int> stretch[kStretches];
+    int StretchOf(int q) const {
+        return std::clamp((q - stretchFrom) / stretchWidth, 0, kStretches - 1);
+    }
 };
 
 // The callback Raycast uses, except that meshes are answered from the row.
@@ -108,12 +117,19 @@ struct RowProbe : btCollisionWorld::ClosestRayResultCallback {
         }
         Bridge bridge(from, to, this, o, toWorld);
         bridge.m_hitFraction = m_closestHitFraction;
-        for (RaycastRow::Mesh::Leaf& leaf : m.leaves) {
-            if (!testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, leaf.qlo, leaf.qhi)) continue;
+        auto test = [&](RaycastRow::Mesh::Leaf& leaf) {
+            if (!testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, leaf.qlo, leaf.qhi)) return;
             btVector3 bounds[2] = {m.bvh->unQuantize(leaf.qlo), m.bvh->unQuantize(leaf.qhi)};
             btScalar param = 1.0;
-            if (!btRayAabb2(from, inv, sign, bounds, param, 0.0f, lambdaMax)) continue;
+            if (!btRayAabb2(from, inv, sign, bounds, param, 0.0f, lambdaMax)) return;
             bridge.processTriangle(leaf.v, leaf.part, leaf.index);
+        };
+        // A leaf that meets the ray's box shares its stretch along the row.
+        const int s0 = m.StretchOf(qlo[m.axis]), s1 = m.StretchOf(qhi[m.axis]);
+        if (s0 == s1) {
+            for (int i : m.stretch[s0]) test(m.leaves[size_t(i)]);
+        } else {
+            for (RaycastRow::Mesh::Leaf& leaf : m.leaves) test(leaf);
         }
         return true;
     }
@@ -202,10 +218,23 @@ RaycastRow::Mesh& RaycastRow::MeshOf(const btCollisionObject* object) {
         m.leaves.push_back(leaf);
     }
     if (lockedPart >= 0) mesh->unLockReadOnlyVertexBase(lockedPart);
-    if (ok)
-        m.bvh = bvh;
-    else
+    if (!ok) {
         m.leaves.clear();
+        return m;
+    }
+    m.bvh = bvh;
+    // Stretches along the local axis the row runs most along.
+    btVector3 run = toLocal * ToBt(_rowTo) - toLocal * ToBt(_rowFrom);
+    m.axis = run.absolute().maxAxis();
+    m.stretchFrom = qlo[m.axis];
+    m.stretchWidth =
+        std::max(1, (int(qhi[m.axis]) - int(qlo[m.axis]) + Mesh::kStretches) / Mesh::kStretches);
+    for (size_t i = 0; i < m.leaves.size(); ++i) {
+        const Mesh::Leaf& leaf = m.leaves[i];
+        int from = m.StretchOf(std::max(leaf.qlo[m.axis], qlo[m.axis]));
+        int to = m.StretchOf(std::min(leaf.qhi[m.axis], qhi[m.axis]));
+        for (int k = from; k <= to; ++k) m.stretch[k].push_back(int(i));
+    }
     return m;
 }
 
