@@ -148,12 +148,12 @@ void AutoPlayer::SeeNarrowGround(platform::Vec3 ball, platform::Vec3 center, pla
     // Far enough ahead to move over in time; a pole is found before the ball reaches it.
     const float reach = std::max(1.0f, speed / 26.0f);
     const float span = halfWidth + 2.0f;
+    // Every probe at one distance lies on one row across the road: the road's triangles
+    // under it are looked up once, not once per probe.
+    platform::RaycastRow row(world, {}, {}, yAxis * -1.0f, kProbeAbove + kProbeBelow);
     for (float d : {4.0f, 9.0f, 15.0f, 22.0f, 30.0f}) {
         float along = d * reach;
-        // Every probe at this distance lies on one row across the road: the road's
-        // triangles under it are looked up once, not once per probe.
-        platform::RaycastRow row(world, probeAt(along, -span), probeAt(along, span), yAxis * -1.0f,
-                                 kProbeAbove + kProbeBelow);
+        row.MoveTo(probeAt(along, -span), probeAt(along, span));
         auto ground = [&](float across) {
             platform::RaycastHit hit;
             if (!row.Cast(probeAt(along, across), hit) || !hit.collider) return false;

@@ -27,6 +27,7 @@ struct RaycastRow::Mesh {
         btVector3 v[3];
         int part, index;
     };
+    const btCollisionObject* object = nullptr;
     const btQuantizedBvh* bvh = nullptr;  // null: the mesh takes the full search
     btVector3 lo, hi;                     // the row's box, in the mesh's space
     std::vector<Leaf> leaves;             // in the tree's order
@@ -145,11 +146,22 @@ RaycastRow::RaycastRow(PhysicsWorld& world, Vec3 rowFrom, Vec3 rowTo, Vec3 direc
 
 RaycastRow::~RaycastRow() = default;
 
+void RaycastRow::MoveTo(Vec3 rowFrom, Vec3 rowTo) {
+    _rowFrom = rowFrom;
+    _rowTo = rowTo;
+    _used = 0;
+}
+
 RaycastRow::Mesh& RaycastRow::MeshOf(const btCollisionObject* object) {
-    std::unique_ptr<Mesh>& slot = _meshes[object];
-    if (slot) return *slot;
-    slot = std::make_unique<Mesh>();
-    Mesh& m = *slot;
+    // A row meets a handful of meshes at most.
+    for (size_t i = 0; i < _used; ++i)
+        if (_meshes[i]->object == object) return *_meshes[i];
+    if (_used == _meshes.size()) _meshes.push_back(std::make_unique<Mesh>());
+    Mesh& m = *_meshes[_used++];
+    m.object = object;
+    m.bvh = nullptr;
+    m.leaves.clear();
+    for (std::vector<int>& s : m.stretch) s.clear();
     auto* shape = static_cast<const btBvhTriangleMeshShape*>(object->getCollisionShape());
     btOptimizedBvh* bvh = const_cast<btBvhTriangleMeshShape*>(shape)->getOptimizedBvh();
     const btStridingMeshInterface* mesh = shape->getMeshInterface();

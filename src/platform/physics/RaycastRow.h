@@ -7,7 +7,6 @@
 // arithmetic; a ray that strays outside the row falls back to the full search.
 // Valid while nothing in the world moves or changes: make one per scan.
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -28,6 +27,8 @@ public:
 
     // As world.Raycast(origin, direction, maxDistance, hit).
     bool Cast(Vec3 origin, RaycastHit& hit);
+    // Another row, with the same direction and length; the storage is kept for it.
+    void MoveTo(Vec3 rowFrom, Vec3 rowTo);
 
     // Rays that took the full search of some mesh (tests: zero for origins on the row).
     int fallbacks() const { return _fallbacks; }
@@ -41,7 +42,9 @@ private:
     PhysicsWorld& _world;
     Vec3 _rowFrom, _rowTo, _direction;
     float _maxDistance;
-    std::unordered_map<const btCollisionObject*, std::unique_ptr<Mesh>> _meshes;
+    // The meshes this row has met (the first _used), and spare ones from earlier rows.
+    std::vector<std::unique_ptr<Mesh>> _meshes;
+    size_t _used = 0;
     int _fallbacks = 0;
 };
 

@@ -39,16 +39,15 @@ TEST(RaycastRow, AnswersEveryProbeAsTheWorldRaycastDoes) {
     PhysicsWorld& world = PhysicsWorld::Get();
     const Vec3 dir = Normalize(Vec3{0.02f, -1, 0.05f});
     const float length = 8;
-    int rows = 0;
-    for (float z : {-4.0f, 0.0f, 6.0f, 12.0f, 18.0f, 25.25f, 34.5f, 50.0f}) {
+    // One row moved along the road, as a scan does: nothing of the last row may linger.
+    RaycastRow row(world, {}, {}, dir, length);
+    for (float z : {-4.0f, 0.0f, 6.0f, 12.0f, 18.0f, 25.25f, 34.5f, 50.0f, 6.0f}) {
         Vec3 from{-5, 4, z}, to{5, 4, z};
-        RaycastRow row(world, from, to, dir, length);
+        row.MoveTo(from, to);
         for (float x = -5; x <= 5 + 1e-3f; x += 0.25f)
             ExpectSameHit(world, row, from + (to - from) * ((x + 5) / 10), dir, length);
-        EXPECT_EQ(row.fallbacks(), 0) << z;
-        ++rows;
     }
-    EXPECT_EQ(rows, 8);
+    EXPECT_EQ(row.fallbacks(), 0);
 }
 
 // A ray a hair past the road's edge is within the triangle test's tolerance; whether it
