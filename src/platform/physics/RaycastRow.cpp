@@ -24,10 +24,12 @@ struct RaycastRow::Mesh {
     // ray test reads it.
     struct Leaf {
         unsigned short qlo[3], qhi[3];
+        btVector3 bounds[2];  // the quantized box, unquantized once
         btVector3 v[3];
         int part, index;
     };
     const btCollisionObject* object = nullptr;
+    btTransform toLocal;  // the inverse of the object's pose, as the ray test computes it
     const btQuantizedBvh* bvh = nullptr;  // null: the mesh takes the full search
     btVector3 lo, hi;                     // the row's box, in the mesh's space
     std::vector<Leaf> leaves;             // in the tree's order
@@ -89,9 +91,8 @@ struct RowProbe : btCollisionWorld::ClosestRayResultCallback {
     bool CastMesh(const btCollisionObject* o) {
         RaycastRow::Mesh& m = row->MeshOf(o);
         const btTransform& toWorld = o->getWorldTransform();
-        btTransform toLocal = toWorld.inverse();
-        btVector3 from = toLocal * m_rayFromWorld;
-        btVector3 to = toLocal * m_rayToWorld;
+        btVector3 from = m.toLocal * m_rayFromWorld;
+        btVector3 to = m.toLocal * m_rayToWorld;
         btVector3 lo = from, hi = from;
         lo.setMin(to);
         hi.setMax(to);
@@ -120,9 +121,8 @@ struct RowProbe : btCollisionWorld::ClosestRayResultCallback {
         bridge.m_hitFraction = m_closestHitFraction;
         auto test = [&](RaycastRow::Mesh::Leaf& leaf) {
             if (!testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, leaf.qlo, leaf.qhi)) return;
-            btVector3 bounds[2] = {m.bvh->unQuantize(leaf.qlo), m.bvh->unQuantize(leaf.qhi)};
             btScalar param = 1.0;
-            if (!btRayAabb2(from, inv, sign, bounds, param, 0.0f, lambdaMax)) return;
+            if (!btRayAabb2(from, inv, sign, leaf.bounds, param, 0.0f, lambdaMax)) return;
             bridge.processTriangle(leaf.v, leaf.part, leaf.index);
         };
         // A leaf that meets the ray's box shares its stretch along the row.
@@ -167,7 +167,8 @@ RaycastRow::Mesh& RaycastRow::MeshOf(const btCollisionObject* object) {
     const btStridingMeshInterface* mesh = shape->getMeshInterface();
     if (!bvh || !bvh->isQuantized() || !mesh) return m;
 
-    btTransform toLocal = object->getWorldTransform().inverse();
+    m.toLocal = object->getWorldTransform().inverse();
+    const btTransform& toLocal = m.toLocal;
     Vec3 d = Normalize(_direction);
     float len = std::isfinite(_maxDistance) ? std::max(0.0f, _maxDistance) : 1e6f;
     const Vec3 corners[4] = {_rowFrom, _rowTo, _rowFrom + d * len, _rowTo + d * len};
@@ -207,6 +208,8 @@ RaycastRow::Mesh& RaycastRow::MeshOf(const btCollisionObject* object) {
         Mesh::Leaf leaf;
         std::copy(n.m_quantizedAabbMin, n.m_quantizedAabbMin + 3, leaf.qlo);
         std::copy(n.m_quantizedAabbMax, n.m_quantizedAabbMax + 3, leaf.qhi);
+        leaf.bounds[0] = bvh->unQuantize(leaf.qlo);
+        leaf.bounds[1] = bvh->unQuantize(leaf.qhi);
         leaf.part = n.getPartId();
         leaf.index = n.getTriangleIndex();
         if (leaf.part != lockedPart) {
