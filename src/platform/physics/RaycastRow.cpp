@@ -1,5 +1,6 @@
 #include "platform/physics/RaycastRow.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
@@ -50,6 +51,7 @@ struct RowProbe : btCollisionWorld::ClosestRayResultCallback {
         : ClosestRayResultCallback(from, to), row(row) {}
     RaycastRow* row;
     int childIndex = -1;
+    bool fellBack = false;  // some mesh took its full search
 
     bool needsCollision(btBroadphaseProxy* p) const override {
         auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
@@ -99,7 +101,7 @@ struct RowProbe : btCollisionWorld::ClosestRayResultCallback {
         bool inside = m.bvh != nullptr;
         for (int k = 0; k < 3 && inside; ++k) inside = lo[k] >= m.lo[k] && hi[k] <= m.hi[k];
         if (!inside) {
-            ++row->_fallbacks;
+            fellBack = true;
             return false;
         }
         // The tree's ray walk, leaf by leaf: it reaches exactly the leaves that pass these
@@ -150,6 +152,44 @@ void RaycastRow::MoveTo(Vec3 rowFrom, Vec3 rowTo) {
     _rowFrom = rowFrom;
     _rowTo = rowTo;
     _used = 0;
+    _gathered = false;
+}
+
+void RaycastRow::GatherObjects() {
+    _gathered = true;
+    _objects.clear();
+    Vec3 d = Normalize(_direction);
+    float len = std::isfinite(_maxDistance) ? std::max(0.0f, _maxDistance) : 1e6f;
+    const Vec3 corners[4] = {_rowFrom, _rowTo, _rowFrom + d * len, _rowTo + d * len};
+    for (int k = 0; k < 3; ++k) _lo[k] = _hi[k] = (&corners[0].x)[k];
+    for (const Vec3& c : corners)
+        for (int k = 0; k < 3; ++k) {
+            _lo[k] = std::min(_lo[k], (&c.x)[k]);
+            _hi[k] = std::max(_hi[k], (&c.x)[k]);
+        }
+    for (int k = 0; k < 3; ++k) _lo[k] -= kRowSlack, _hi[k] += kRowSlack;
+    // Both trees as the broadphase's ray test walks them: the moving set, then the fixed
+    // one, each depth first from the second child.
+    btDbvtBroadphase& broadphase = *_world.impl().broadphase;
+    std::vector<const btDbvtNode*> stack;
+    for (const btDbvt& set : broadphase.m_sets) {
+        if (!set.m_root) continue;
+        stack.assign(1, set.m_root);
+        while (!stack.empty()) {
+            const btDbvtNode* node = stack.back();
+            stack.pop_back();
+            const btVector3 &lo = node->volume.Mins(), &hi = node->volume.Maxs();
+            bool meets = true;
+            for (int k = 0; k < 3 && meets; ++k) meets = lo[k] <= _hi[k] && hi[k] >= _lo[k];
+            if (!meets) continue;
+            if (node->isinternal()) {
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+            } else {
+                _objects.push_back(node);
+            }
+        }
+    }
 }
 
 RaycastRow::Mesh& RaycastRow::MeshOf(const btCollisionObject* object) {
@@ -261,7 +301,44 @@ bool RaycastRow::Cast(Vec3 origin, RaycastHit& hit) {
     if (!std::isfinite(maxDistance)) maxDistance = 1e6f;
     btVector3 from = ToBt(origin), to = ToBt(origin + d * maxDistance);
     RowProbe cb(from, to, this);
-    _world.impl().world->rayTest(from, to, cb);
+    if (!_gathered) GatherObjects();
+    bool inside = true;
+    for (int k = 0; k < 3 && inside; ++k)
+        inside = std::min(from[k], to[k]) >= _lo[k] && std::max(from[k], to[k]) <= _hi[k];
+    if (!inside) {
+        _world.impl().world->rayTest(from, to, cb);
+    } else {
+        // The world's ray test over the row's leaves: the broadphase reaches exactly the
+        // leaves whose boxes pass this test, as every box above a leaf holds it, and hands
+        // each to the same per-object test.
+        btVector3 dir = to - from;
+        dir.normalize();
+        btVector3 inv;
+        unsigned sign[3];
+        for (int k = 0; k < 3; ++k) {
+            inv[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
+            sign[k] = inv[k] < 0.0;
+        }
+        const btScalar lambdaMax = dir.dot(to - from);
+        btTransform fromT, toT;
+        fromT.setIdentity();
+        fromT.setOrigin(from);
+        toT.setIdentity();
+        toT.setOrigin(to);
+        for (const void* leaf : _objects) {
+            const auto* node = static_cast<const btDbvtNode*>(leaf);
+            btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+            btScalar tmin = 1.0f;
+            if (!btRayAabb2(from, inv, sign, bounds, tmin, 0.0f, lambdaMax)) continue;
+            if (cb.m_closestHitFraction == btScalar(0.0f)) continue;
+            auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (cb.needsCollision(object->getBroadphaseHandle()))
+                btCollisionWorld::rayTestSingle(fromT, toT, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), cb);
+        }
+    }
+    if (!inside || cb.fellBack) ++_fallbacks;
     if (!cb.hasHit()) return false;
     hit.point = FromBt(cb.m_hitPointWorld);
     hit.normal = FromBt(cb.m_hitNormalWorld);

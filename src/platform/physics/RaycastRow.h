@@ -30,7 +30,8 @@ public:
     // Another row, with the same direction and length; the storage is kept for it.
     void MoveTo(Vec3 rowFrom, Vec3 rowTo);
 
-    // Rays that took the full search of some mesh (tests: zero for origins on the row).
+    // Rays that took the full search of the world or of a mesh (tests: none for origins on
+    // the row).
     int fallbacks() const { return _fallbacks; }
 
     struct Mesh;
@@ -38,6 +39,7 @@ public:
 private:
     friend struct RowProbe;
     Mesh& MeshOf(const btCollisionObject* object);
+    void GatherObjects();
 
     PhysicsWorld& _world;
     Vec3 _rowFrom, _rowTo, _direction;
@@ -45,6 +47,11 @@ private:
     // The meshes this row has met (the first _used), and spare ones from earlier rows.
     std::vector<std::unique_ptr<Mesh>> _meshes;
     size_t _used = 0;
+    // The broadphase leaves whose boxes meet the row's, in the order its ray test visits
+    // them; gathered at the row's first ray.
+    std::vector<const void*> _objects;
+    bool _gathered = false;
+    float _lo[3] = {}, _hi[3] = {};  // the row's box in the world
     int _fallbacks = 0;
 };
 

@@ -86,7 +86,7 @@ TEST(RaycastRow, RaysOffTheRowStillGetTheWorldsAnswer) {
     for (Vec3 origin :
          {Vec3{0, 3, 2}, Vec3{0, 3, 9}, Vec3{1, 3, -3}, Vec3{0, 5, 2}, Vec3{0, 30, 2}})
         ExpectSameHit(world, row, origin, down, 6);
-    EXPECT_EQ(row.fallbacks(), 3);
+    EXPECT_EQ(row.fallbacks(), 4);
     // The checks Raycast makes on its input hold too.
     RaycastHit hit;
     const float nan = std::nanf("");
