@@ -350,9 +350,12 @@ void AudioMixer::RenderChunk(float* out, int frames, bool heard) {
             // An audio-thread filter must not take the device down; its block is dropped.
             continue;
         }
-        for (size_t s = 0; s < len; ++s) out[s] += f.block[s];
+        if (heard)
+            for (size_t s = 0; s < len; ++s) out[s] += f.block[s];
     }
-    for (size_t s = 0; s < len; ++s) out[s] = std::clamp(out[s], -1.0f, 1.0f);
+    // Nobody listens to an unheard block: what the filters made is not mixed in either.
+    if (heard)
+        for (size_t s = 0; s < len; ++s) out[s] = std::clamp(out[s], -1.0f, 1.0f);
 }
 
 void AudioMixer::Render(float* out, int frames, bool heard) {

@@ -55,7 +55,7 @@ public:
 
     // Audio thread (or the main thread when the device is pumped by frame). Unheard output
     // (the headless device) keeps every voice's position exact but lets filters skip their
-    // samples; `out` then holds only what the voices play.
+    // samples; `out` then holds only what the voices play, unclamped.
     void Render(float* out, int frames, bool heard = true);
 
     // Main thread: frees clips the audio thread no longer reads.

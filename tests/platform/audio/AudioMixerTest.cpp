@@ -246,12 +246,14 @@ TEST(AudioMixer, UnheardBlocksKeepVoicesExactAndLetFiltersSkipTheirSamples) {
     EXPECT_EQ(skipper.unheard, 1);
     EXPECT_EQ(skipper.calls, 0);
     EXPECT_EQ(plain.calls, 1);
-    for (int i = 0; i < 2 * 480; ++i) ASSERT_NEAR(out[size_t(i)], 0.375f, 1e-6);
+    // Only the voices are mixed into an unheard block.
+    for (int i = 0; i < 2 * 480; ++i) ASSERT_NEAR(out[size_t(i)], 0.25f, 1e-6);
     EXPECT_NEAR(m.PlayPosition(v), 0.01f, 1e-6);
     m.Render(out.data(), 4800 - 480, false);
     EXPECT_TRUE(m.HasFinished(v));
     m.Render(out.data(), 16);
     EXPECT_EQ(skipper.calls, 1);
+    EXPECT_NEAR(out[0], 0.625f, 1e-6) << "a heard block mixes every filter in";
 }
 
 }  // namespace
