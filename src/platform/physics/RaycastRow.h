@@ -1,11 +1,11 @@
 #pragma once
 // Many rays with one direction and length whose origins lie on one segment: a row of
-// ground probes across a road. A triangle mesh under the row is searched once for the
-// triangles the row can reach, and each ray then tests only those, instead of walking
-// the mesh's whole tree per ray. Every answer is the one PhysicsWorld::Raycast gives:
+// ground probes across a road. The broadphase and each triangle mesh under the row are
+// searched once for what the row can reach, and each ray then tests only that, instead
+// of walking the whole trees per ray. Every answer is the one PhysicsWorld::Raycast gives:
 // the same objects in the same order, the same triangles in the same order, the same
 // arithmetic; a ray that strays outside the row falls back to the full search.
-// Valid while nothing in the world moves or changes: make one per scan.
+// Valid while nothing in the world moves or changes: make one per scan, MoveTo per row.
 #include <memory>
 #include <vector>
 
