@@ -1,6 +1,8 @@
 // Whole-game figures, each measured by running the real program:
 //   - headless level 1 with the autoplayer on one core: simulated seconds per wall second
 //     (goal at least 100), the median of three runs;
+//   - headless over 10 and 30 levels, the phases between levels included (goal for 30 at
+//     least 150), one run each on the idlest core;
 //   - a window under Xvfb (Mesa's software renderer), 600 frames of autoplay without a frame
 //     limit on levels 1, 11 and 30 and in the endless mode, at 540 x 960 and 1280 x 720, one
 //     line per driver thread count: median and 99th-percentile frame time and CPU time of all
@@ -136,6 +138,28 @@ int main() {
             haveTaskset ? ", one core" : "", mid.value("simulatedSeconds", 0.0),
             mid.value("wallSeconds", 0.0), ratio, sims.front().value("ratio", 0.0),
             sims.back().value("ratio", 0.0), Verdict(ratio >= 100));
+    }
+
+    // A long run also pays for loading every level and for the scenes between them.
+    for (int levels : {10, 30}) {
+        std::string pin =
+            haveTaskset ? "taskset -c " + std::to_string(IdlestCore()) + " " : std::string();
+        std::string dir = TempDir();
+        auto run = RunJson(pin + "'" + bin + "' --headless --autoplay --levels " +
+                           std::to_string(levels) + " --data-dir " + dir);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        if (!run.is_object()) {
+            std::printf("headless %d levels: run failed\n", levels);
+            continue;
+        }
+        double ratio = run.value("ratio", 0.0);
+        std::string goal = levels == 30 ? std::string(" (goal >= 150x): ") + Verdict(ratio >= 150)
+                                        : std::string();
+        std::printf("headless %d levels (autoplay%s): %.1f simulated s in %.2f wall s = %.0fx%s\n",
+                    levels, haveTaskset ? ", one core" : "", run.value("simulatedSeconds", 0.0),
+                    run.value("wallSeconds", 0.0), ratio, goal.c_str());
+        std::fflush(stdout);
     }
 
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {

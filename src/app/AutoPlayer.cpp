@@ -15,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RaycastRow.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Button.h"
@@ -140,31 +141,34 @@ void AutoPlayer::SeeNarrowGround(platform::Vec3 ball, platform::Vec3 center, pla
                                  float speed, std::vector<Obstacle>& ahead) const {
     platform::PhysicsWorld& world = platform::PhysicsWorld::Get();
     const float along0 = platform::Dot(center - ball, zAxis);
-    auto ground = [&](float along, float across) {
-        platform::Vec3 from =
-            center + zAxis * (along - along0) + xAxis * across + yAxis * kProbeAbove;
-        platform::RaycastHit hit;
-        if (!world.Raycast(from, yAxis * -1.0f, kProbeAbove + kProbeBelow, hit) || !hit.collider)
-            return false;
-        // Balls and flying tiles are not ground; the road, poles and traps are.
-        platform::RigidBody* rb = hit.collider->attachedRigidbody();
-        return !rb || rb->isKinematic();
+    auto probeAt = [&](float along, float across) {
+        return center + zAxis * (along - along0) + xAxis * across + yAxis * kProbeAbove;
     };
     // Far enough ahead to move over in time; a pole is found before the ball reaches it.
     const float reach = std::max(1.0f, speed / 26.0f);
     const float span = halfWidth + 2.0f;
+    // Every probe at one distance lies on one row across the road: the road's triangles
+    // under it are looked up once, not once per probe.
+    platform::RaycastRow row(world, {}, {}, yAxis * -1.0f, kProbeAbove + kProbeBelow);
     for (float d : {4.0f, 9.0f, 15.0f, 22.0f, 30.0f}) {
         float along = d * reach;
+        row.MoveTo(probeAt(along, -span), probeAt(along, span));
+        auto ground = [&](float across) {
+            platform::RaycastHit hit;
+            if (!row.Cast(probeAt(along, across), hit) || !hit.collider) return false;
+            // Balls and flying tiles are not ground; the road, poles and traps are.
+            platform::RigidBody* rb = hit.collider->attachedRigidbody();
+            return !rb || rb->isKinematic();
+        };
         // A coarse look first: lanes closer than the narrowest pole, so one of them hits it.
         bool all = true;
-        for (int i = -2; i <= 2 && all; ++i)
-            all = ground(along, span * 0.45f * static_cast<float>(i));
+        for (int i = -2; i <= 2 && all; ++i) all = ground(span * 0.45f * static_cast<float>(i));
         if (all) continue;
         // Then the exact edges: the widest stretch of ground across the road.
         float bestFrom = 0, bestTo = -1, from = 0;
         bool in = false;
         for (float x = -span; x <= span + 1e-3f; x += kProbeStep) {
-            bool g = ground(along, x);
+            bool g = ground(x);
             if (g && !in) from = x;
             if (!g && in && x - kProbeStep - from > bestTo - bestFrom) {
                 bestFrom = from;

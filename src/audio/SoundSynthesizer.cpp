@@ -345,6 +345,18 @@ void SoundSynthesizer::OnAudioFilterRead(float* data, int length, int channels) 
     _volumeView.store(_volume, std::memory_order_relaxed);
 }
 
+void SoundSynthesizer::OnAudioFilterUnheard(float*, int length, int channels) {
+    Drain();
+    if (!_audioOncePlayed || channels <= 0) return;
+    // The same per-frame steps as the block renderer, so Volume() reads the same bits.
+    const float volumeKeep = 1.0f - _deltaTime * _volumeDecay;
+    float volume = _volume;
+    if (volumeKeep != 1.0f)
+        for (int f = length / channels; f > 0; --f) volume *= volumeKeep;
+    _volume = volume;
+    _volumeView.store(_volume, std::memory_order_relaxed);
+}
+
 void to_json(nlohmann::json& j, const SoundSynthesizer::Instrument& i) {
     j = {{"name", i.name},     {"modFreqMultiplier", i.modFreqMultiplier},
          {"attn", i.attn},     {"modAttn", i.modAttn},

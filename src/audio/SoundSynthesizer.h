@@ -96,6 +96,9 @@ public:
 
     // Audio thread.
     void OnAudioFilterRead(float* data, int length, int channels) override;
+    // Takes the notes and keeps the master fade exact; the voices hold where they are, as
+    // only their sound would show how far they got.
+    void OnAudioFilterUnheard(float* data, int length, int channels) override;
 
     // One output sample computed voice by voice, the reference for the block renderer of
     // the callback; only while no audio thread runs this synthesizer.

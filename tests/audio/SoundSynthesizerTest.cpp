@@ -209,6 +209,24 @@ TEST_F(SynthTest, StopAllFadesTheMasterAndTheNextNoteRestoresIt) {
     EXPECT_GT(audiotest::Peak(out), 0.45f);
 }
 
+// Headless, nobody hears the synthesizer: it skips its samples but still takes the notes
+// and fades the master exactly as a rendered output would.
+TEST_F(SynthTest, UnheardOutputTakesNotesAndFadesTheMasterToTheSameBits) {
+    auto* pumped = scene.CreateObject("Pumped")->AddComponent<SoundSynthesizer>();
+    ASSERT_EQ(platform::AudioSystem::output(), platform::AudioSystem::Output::NullPumped);
+    for (SoundSynthesizer* s : {synth, pumped}) {
+        s->Play(69, 0, 0.5f);
+        s->StopAll();
+    }
+    for (int frame = 0; frame < 15; ++frame) {
+        platform::AudioSystem::Frame(1.0f / 60.0f);
+        std::vector<float> block(800);
+        synth->OnAudioFilterRead(block.data(), 800, 1);
+    }
+    EXPECT_NEAR(pumped->Volume(), 0.37f, 0.005f);
+    EXPECT_EQ(pumped->Volume(), synth->Volume());
+}
+
 TEST(SoundSynthesizerLifecycle, NotesBeforeStartAreDroppedAndTheMixerCallsItWhileActive) {
     platform::AudioSystem::Options o;
     o.headless = true;

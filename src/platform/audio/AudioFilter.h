@@ -8,6 +8,11 @@ public:
     virtual ~AudioFilter() = default;
     // Interleaved samples: `length` floats, `channels` per frame.
     virtual void OnAudioFilterRead(float* data, int length, int channels) = 0;
+    // A block nobody will hear (the headless output): a filter may skip computing samples,
+    // but must keep up whatever the main thread can see. `data` is the same scratch block.
+    virtual void OnAudioFilterUnheard(float* data, int length, int channels) {
+        OnAudioFilterRead(data, length, channels);
+    }
 };
 
 }  // namespace platform

@@ -332,7 +332,7 @@ void AudioMixer::RenderVoice(AudioVoice& v, Report& r, float* out, int frames) {
     }
 }
 
-void AudioMixer::RenderChunk(float* out, int frames) {
+void AudioMixer::RenderChunk(float* out, int frames, bool heard) {
     const size_t len = size_t(frames) * size_t(_channels);
     std::memset(out, 0, len * sizeof(float));
     for (size_t i = 0; i < _audio.size(); ++i) {
@@ -342,22 +342,28 @@ void AudioMixer::RenderChunk(float* out, int frames) {
     for (FilterSlot& f : _filters) {
         std::memset(f.block.data(), 0, len * sizeof(float));
         try {
-            f.filter->OnAudioFilterRead(f.block.data(), int(len), _channels);
+            if (heard)
+                f.filter->OnAudioFilterRead(f.block.data(), int(len), _channels);
+            else
+                f.filter->OnAudioFilterUnheard(f.block.data(), int(len), _channels);
         } catch (...) {
             // An audio-thread filter must not take the device down; its block is dropped.
             continue;
         }
-        for (size_t s = 0; s < len; ++s) out[s] += f.block[s];
+        if (heard)
+            for (size_t s = 0; s < len; ++s) out[s] += f.block[s];
     }
-    for (size_t s = 0; s < len; ++s) out[s] = std::clamp(out[s], -1.0f, 1.0f);
+    // Nobody listens to an unheard block: what the filters made is not mixed in either.
+    if (heard)
+        for (size_t s = 0; s < len; ++s) out[s] = std::clamp(out[s], -1.0f, 1.0f);
 }
 
-void AudioMixer::Render(float* out, int frames) {
+void AudioMixer::Render(float* out, int frames, bool heard) {
     std::lock_guard<std::mutex> lock(_renderMutex);
     Drain();
     while (frames > 0) {
         int n = std::min(frames, kMaxBlockFrames);
-        RenderChunk(out, n);
+        RenderChunk(out, n, heard);
         out += size_t(n) * size_t(_channels);
         frames -= n;
     }

@@ -53,8 +53,10 @@ public:
     void AddFilter(AudioFilter* filter);
     void RemoveFilter(AudioFilter* filter);
 
-    // Audio thread (or the main thread when the device is pumped by frame).
-    void Render(float* out, int frames);
+    // Audio thread (or the main thread when the device is pumped by frame). Unheard output
+    // (the headless device) keeps every voice's position exact but lets filters skip their
+    // samples; `out` then holds only what the voices play, unclamped.
+    void Render(float* out, int frames, bool heard = true);
 
     // Main thread: frees clips the audio thread no longer reads.
     void CollectGarbage();
@@ -104,7 +106,7 @@ private:
     void Retire(AudioClipPtr clip);
     void Drain();
     void RenderVoice(AudioVoice& v, Report& r, float* out, int frames);
-    void RenderChunk(float* out, int frames);
+    void RenderChunk(float* out, int frames, bool heard);
 
     int _sampleRate;
     int _channels;

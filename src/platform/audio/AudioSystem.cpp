@@ -202,7 +202,7 @@ void AudioSystem::Frame(float unscaledDt) {
         s.pumpBuffer.resize(size_t(AudioMixer::kMaxBlockFrames) * size_t(s.mixer->channels()));
         while (frames > 0) {
             int n = std::min(frames, AudioMixer::kMaxBlockFrames);
-            s.mixer->Render(s.pumpBuffer.data(), n);
+            s.mixer->Render(s.pumpBuffer.data(), n, s.options.renderUnheard);
             frames -= n;
         }
     } else if (s.output == Output::Device) {

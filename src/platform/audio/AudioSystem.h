@@ -16,6 +16,9 @@ class AudioSystem {
 public:
     struct Options {
         bool headless = false;  // no device: pump a frame's worth of samples per Frame()
+        // Headless output is heard by nobody, so filters normally skip their samples; true
+        // renders them anyway (measuring what a device would cost).
+        bool renderUnheard = false;
         int sampleRate = 48000;
         int channels = 2;
         int bufferFrames = 512;

@@ -225,5 +225,36 @@ TEST(AudioMixer, FiltersAddTheirOwnBlockToTheMix) {
     EXPECT_EQ(f.calls, 5);
 }
 
+// Counts the blocks it was spared; a filter without this override renders them anyway.
+struct Skipper : Counter {
+    int unheard = 0;
+    void OnAudioFilterUnheard(float*, int, int) override { ++unheard; }
+};
+
+TEST(AudioMixer, UnheardBlocksKeepVoicesExactAndLetFiltersSkipTheirSamples) {
+    AudioMixer m(48000, 2, 1, 0);
+    int v = m.AcquireVoice();
+    m.Play(v, Constant(0.25f, 4800), 1.0f, 1.0f, false);
+    Skipper skipper;
+    skipper.value = 0.5f;
+    Counter plain;
+    plain.value = 0.125f;
+    m.AddFilter(&skipper);
+    m.AddFilter(&plain);
+    std::vector<float> out(2 * 4800);
+    m.Render(out.data(), 480, false);
+    EXPECT_EQ(skipper.unheard, 1);
+    EXPECT_EQ(skipper.calls, 0);
+    EXPECT_EQ(plain.calls, 1);
+    // Only the voices are mixed into an unheard block.
+    for (int i = 0; i < 2 * 480; ++i) ASSERT_NEAR(out[size_t(i)], 0.25f, 1e-6);
+    EXPECT_NEAR(m.PlayPosition(v), 0.01f, 1e-6);
+    m.Render(out.data(), 4800 - 480, false);
+    EXPECT_TRUE(m.HasFinished(v));
+    m.Render(out.data(), 16);
+    EXPECT_EQ(skipper.calls, 1);
+    EXPECT_NEAR(out[0], 0.625f, 1e-6) << "a heard block mixes every filter in";
+}
+
 }  // namespace
 }  // namespace platform

@@ -43,6 +43,26 @@ TEST_F(AudioSystemTest, HeadlessOutputConsumesAFramesWorthPerFrame) {
     EXPECT_NEAR(m.PlayPosition(v), 1.25f, 2.0f / 48000);
 }
 
+struct BlockKinds : AudioFilter {
+    int heard = 0, unheard = 0;
+    void OnAudioFilterRead(float*, int, int) override { ++heard; }
+    void OnAudioFilterUnheard(float*, int, int) override { ++unheard; }
+};
+
+TEST_F(AudioSystemTest, HeadlessFiltersSkipTheirSamplesUnlessAskedToRender) {
+    for (bool render : {false, true}) {
+        AudioSystem::Options o = Headless();
+        o.renderUnheard = render;
+        AudioSystem::Start(o);
+        BlockKinds f;
+        AudioSystem::Mixer().AddFilter(&f);
+        for (int i = 0; i < 3; ++i) AudioSystem::Frame(1.0f / 60.0f);
+        EXPECT_EQ(f.heard, render ? 3 : 0) << render;
+        EXPECT_EQ(f.unheard, render ? 0 : 3) << render;
+        AudioSystem::Shutdown();
+    }
+}
+
 TEST_F(AudioSystemTest, DeviceOutputPlaysInRealTimeAndSurvivesLosingIt) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     AudioSystem::Options o;
