@@ -11,7 +11,7 @@
 //     take 1.6 times as much. Levels 11 and 30 are played from a copy of the asset folder
 //     whose level table holds that level alone;
 //   - start-up to the first rendered frame (goal under 400 ms) and peak resident memory
-//     during a level (goal under 150 MB).
+//     during level 1 in the window at 540 x 960 (goal at most 100 MB).
 // Build the release tree first: figures from a debug build mean little.
 #include <algorithm>
 #include <array>
@@ -235,6 +235,7 @@ int main() {
     double startup = win.value("startupMs", 0.0), rss = win.value("peakRssMb", 0.0);
     std::printf("start-up to first frame: %.0f ms (goal < 400): %s\n", startup,
                 Verdict(startup < 400));
-    std::printf("peak resident memory: %.1f MB (goal < 150): %s\n", rss, Verdict(rss < 150));
+    std::printf("peak resident memory, 540x960 window: %.1f MB (goal <= 100): %s\n", rss,
+                Verdict(rss <= 100));
     return 0;
 }

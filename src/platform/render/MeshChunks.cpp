@@ -72,6 +72,12 @@ struct Builder {
         }
         // A little extra so faces seen edge-on are never skipped.
         c.spread = minCos > -1 ? std::acos(std::clamp(minCos, -1.0f, 1.0f)) + 0.01f : 4.0f;
+        for (size_t i = first; i < first + count; ++i) {
+            const uint16_t* t = &mesh.indices[tris[i] * 3];
+            const Vec3 &pa = mesh.positions[t[0]], &pb = mesh.positions[t[1]],
+                       &pc = mesh.positions[t[2]];
+            c.areaNormal += Cross(pb - pa, pc - pa) * 0.5f;
+        }
         c.nearestAlongAxis = 1e30f;
         for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i)
             c.nearestAlongAxis =

@@ -22,6 +22,10 @@ struct MeshChunks {
         Vec3 axis{0, 1, 0};
         float spread = 4;
         float nearestAlongAxis = 0;  // the least Dot(axis, p) over the chunk's vertices
+        // The sum of the faces' outward normals, each as long as its face's area: seen along
+        // a direction, the chunk's faces cover about |Dot(areaNormal, direction)| (all of its
+        // faces lie in one of six facing classes, so few cancel).
+        Vec3 areaNormal{};
         // True when every triangle is seen from behind from `eye` (mesh space).
         bool FacesAwayFrom(Vec3 eye) const;
         // True when every triangle faces along `direction` (a light's), i.e. away from it.

@@ -136,3 +136,19 @@ TEST(MeshChunks, DegenerateTrianglesNeverCountAsFacingAway) {
 }
 
 }  // namespace
+
+// The shadow pass weighs drawing a long mesh by the area its parts cover seen from the light.
+TEST(MeshChunks, AreaNormalIsEachChunksAreaAlongItsFacing) {
+    MeshData m = Strip(300);
+    MeshChunks c = MeshChunks::Build(m, 64);
+    ASSERT_GT(c.chunks.size(), 1u);
+    Vec3 total{};
+    for (const MeshChunks::Chunk& ch : c.chunks) {
+        // Half a unit quad per triangle, all facing +y.
+        EXPECT_NEAR(ch.areaNormal.y, ch.indexCount / 3 * 0.5f, 1e-3f);
+        EXPECT_NEAR(ch.areaNormal.x, 0, 1e-4f);
+        EXPECT_NEAR(ch.areaNormal.z, 0, 1e-4f);
+        total += ch.areaNormal;
+    }
+    EXPECT_NEAR(total.y, 300, 1e-2f);
+}

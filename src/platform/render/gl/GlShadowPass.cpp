@@ -29,6 +29,12 @@ constexpr int kShadowMapSlack = 128;
 // Copying this many shadow-map texels costs software GL about as much as setting up one
 // triangle (measured on the level benchmark and the game).
 constexpr long kTexelsPerStillTriangle = 256;
+// Copying this many texels costs about as much as drawing one texel of a caster's depth.
+constexpr double kCopiedTexelsPerCoveredTexel = 4;
+// The still-caster cache's depth range past the box's, as parts of the box's: nearer the
+// light and away from it.
+constexpr float kStillCacheNearPad = 0.02f;
+constexpr float kStillCacheFarPad = 0.05f;
 
 Vec3 MinOf(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
 Vec3 MaxOf(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
@@ -109,17 +115,21 @@ bool GlShadowPass::StartMap(ShadowBox& box, const GlFrame& frame) {
     if (frame.owner->cacheStillShadows)
         for (const RenderItem& it : frame.opaque)
             if (it.castShadows && !it.mesh->chunks.empty()) still.push_back(&it);
-    // The copy costs per texel, drawing per triangle: the cache pays only for dense casters
-    // in a small box.
+    // The copy costs per texel of the box; drawing costs per triangle and per texel the
+    // casters cover: the cache pays for dense casters, and for casters that fill the box.
     if (!still.empty()) {
         Plane bp[6];
         FrustumPlanes(box.renderVP, bp);
         long triangles = 0;
-        for (const RenderItem* it : still)
+        double covered = 0;
+        for (const RenderItem* it : still) {
             triangles += _drawer.DrawMesh(*it->mesh, it->model, bp, false, GlDrawer::PartSelect{},
                                           true, true);
-        if (triangles * kTexelsPerStillTriangle < static_cast<long>(box.width) * box.height)
-            still.clear();
+            covered += CoveredTexels(*it, bp, frame.lightDir, box.texel);
+        }
+        double draw = static_cast<double>(triangles) * kTexelsPerStillTriangle +
+                      covered * kCopiedTexelsPerCoveredTexel;
+        if (draw < static_cast<double>(box.width) * box.height) still.clear();
     }
     // The cache's copy fills the box; a clear before it would make the copy wait for the
     // driver's threads.
@@ -287,14 +297,17 @@ bool GlShadowPass::DrawStillCasters(ShadowBox& box, const std::vector<const Rend
             GlTargets::DepthTexture(_cacheFbo, _cacheTex, _shadowSize, _shadowSize, false);
             c.size = _shadowSize;
         }
-        // A tenth more depth range either side, so the box may rise and fall a little too.
-        float pad = (box.zf - box.zn) * 0.1f;
+        // A little more depth range than the box's, so casters may rise and the view reach
+        // on (its far end moves with the view every frame) without a redraw. Kept short: a
+        // longer range stretches the depth offsets and moves the thin shadows of walls.
+        float nearPad = (box.zf - box.zn) * kStillCacheNearPad;
+        float farPad = (box.zf - box.zn) * kStillCacheFarPad;
         ShadowBox wide = box;
         wide.left = box.left - marginX;
         wide.bottom = box.bottom - marginY;
         wide.width = box.width + 2 * marginX;
         wide.height = box.height + 2 * marginY;
-        wide.SetDepthRange(box.zn - pad, box.zf + pad, _shadowSize, _shadowSize);
+        wide.SetDepthRange(box.zn - nearPad, box.zf + farPad, _shadowSize, _shadowSize);
         glBindFramebuffer(GL_FRAMEBUFFER, _cacheFbo);
         glViewport(0, 0, wide.width, wide.height);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -322,6 +335,20 @@ bool GlShadowPass::DrawStillCasters(ShadowBox& box, const std::vector<const Rend
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
     glViewport(0, 0, box.width, box.height);
     return true;
+}
+
+double GlShadowPass::CoveredTexels(const RenderItem& it, const Plane planes[6], Vec3 lightDir,
+                                   float texel) {
+    // Faces turned away from the light are culled; the rest cover their area across it.
+    float scale = MaxScale(it.model);
+    double area = 0;
+    for (const MeshChunks::Chunk& c : it.mesh->chunks) {
+        if (!SphereVisible(planes, it.model.MultiplyPoint3x4(c.center), c.radius * scale))
+            continue;
+        float across = -Dot(it.model.MultiplyVector(c.areaNormal), lightDir) * scale;
+        if (across > 0) area += across;
+    }
+    return area / (static_cast<double>(texel) * texel);
 }
 
 GpuMesh* GlShadowPass::CasterMesh(const RenderItem& it, float texel) {

@@ -63,6 +63,9 @@ private:
                           Vec3 lightDir, Renderer::Stats& stats);
     void DrawCasters(const std::vector<const RenderItem*>& casters, const ShadowBox& box,
                      const Plane lightPlanes[6], Vec3 lightDir);
+    // About how many shadow-map texels a long mesh's parts inside planes cover.
+    static double CoveredTexels(const RenderItem& it, const Plane planes[6], Vec3 lightDir,
+                                float texel);
     // The mesh the item casts its shadow with, given the world size of a shadow-map texel.
     GpuMesh* CasterMesh(const RenderItem& it, float texel);
 
