@@ -46,9 +46,11 @@ void AppHost::RunFrames(std::function<bool(float)> frame) {
             const float dt = Step((now - last) / 1000.0);
             last = now;
             if (frames == 0)
-                EM_ASM({
-                    if (Module.tumblixWeb) Module.tumblixWeb.firstFrame($0);
-                }, now);
+                EM_ASM(
+                    {
+                        if (Module.tumblixWeb) Module.tumblixWeb.firstFrame($0);
+                    },
+                    now);
             const bool more = pageFrame(dt);
             // The first frames' times, on the page's clock, show what a start waits for.
             if (++frames <= kLoggedFrames)
