@@ -121,17 +121,39 @@ async function canvasSize() {
   });
 }
 
-// Milliseconds per frame over a few seconds of play.
-async function frameTime() {
+// Frames per second over a few seconds of play: the median of the refresh intervals and
+// the mean from the game's frame count (a long frame weighs in the mean only).
+async function playFps() {
   const a = await state();
   const t0 = Date.now();
-  await page.waitForTimeout(3000);
+  const intervals = await page.evaluate(() => new Promise((done) => {
+    const stamps = [];
+    const tick = (t) => {
+      stamps.push(t);
+      if (t - stamps[0] < 3000) requestAnimationFrame(tick);
+      else done(stamps.slice(1).map((s, i) => s - stamps[i]));
+    };
+    requestAnimationFrame(tick);
+  }));
   const b = await state();
-  return ((Date.now() - t0) / Math.max(1, b.frame - a.frame)).toFixed(1);
+  intervals.sort((x, y) => x - y);
+  const median = intervals[Math.floor(intervals.length / 2)];
+  const mean = (1000 * Math.max(1, b.frame - a.frame)) / (Date.now() - t0);
+  return `median ${(1000 / median).toFixed(1)} fps, mean ${mean.toFixed(1)} fps`;
+}
+
+// What the render scale and quality record say, from the game's own log lines.
+function watchQuality() {
+  const lines = [];
+  const listen = (m) => { if (/SetReso:/.test(m.text())) lines.push(m.text()); };
+  page.on('console', listen);
+  return () => { page.off('console', listen); return lines.map((l) => (l.match(/scale=[^ ]+/) || [''])[0]); };
 }
 
 test('the first level appears with its label, the canvas filling the page', async () => {
+  const stopWatching = watchQuality();
   const { state: s, loadMs } = await open();
+  const quality = stopWatching();
   assert.equal(s.levelLabel, '关卡 1');
   assert.equal(s.savedLevel, 0);
   const canvas = await canvasSize();
@@ -146,8 +168,12 @@ test('the first level appears with its label, the canvas filling the page', asyn
   assert.ok(count(img, [0, 0, 1, 0.02], white) < 20, 'the sky above the label is not sky');
   assert.ok(count(img, [0.2, 0.4, 0.8, 0.8], white) > 5000, 'no road in the middle of the screen');
   levelOneLabel = crop(img, labelRegion);
-  const startMs = await page.evaluate(() => Math.round(tumblixWeb.startedAt));
-  console.log(`# load to first frame: ${loadMs} ms (page start to the game's start: ${startMs} ms)`);
+  await page.waitForFunction(() => tumblixWeb.labelMs >= 0, null, { timeout: 10000 });
+  const t = await page.evaluate(() => ({ start: Math.round(tumblixWeb.startedAt), marks: tumblixWeb.marks,
+    label: tumblixWeb.labelMs, first: tumblixWeb.firstFrameAt }));
+  console.log(`# load to first frame: ${loadMs} ms (page start to the game's start: ${t.start} ms, to its first frame: ${t.first} ms)`);
+  console.log(`# level label on screen ${t.label} ms after the first frame began; render ${quality.join(', ')}`);
+  console.log(`# page marks: ${JSON.stringify(t.marks)}`);
 });
 
 test('a horizontal touch drag steers the ball that way', async () => {
@@ -166,7 +192,7 @@ test('a horizontal touch drag steers the ball that way', async () => {
     const moved = s.player.across - before;
     assert.ok(moved * m.sign > 0.5, `a ${m.name} drag moved the ball ${moved.toFixed(2)} across`);
   }
-  console.log(`# frame time while playing: ${await frameTime()} ms`);
+  console.log(`# in play at ratio 1.5: ${await playFps()}`);
   await cdp.detach();
 });
 
@@ -199,7 +225,9 @@ test('the canvas backing store takes the ratio the address asks for', async () =
     { query: '?ratio=abc', ratio: 1.5 },
   ];
   for (const c of cases) {
+    const stopWatching = watchQuality();
     const { state: s } = await open(c.query);
+    const quality = stopWatching();
     assert.equal(s.levelLabel, '关卡 1', c.query);
     const canvas = await canvasSize();
     assert.equal(canvas.ratio, c.ratio, c.query);
@@ -207,7 +235,9 @@ test('the canvas backing store takes the ratio the address asks for', async () =
     assert.deepEqual([canvas.cssW, canvas.cssH], [phone.width, phone.height], c.query);
     if (c.ratio === 3) {
       await waitFor('the ball to roll', (st) => st.player && st.player.position[2] > 30, 30);
-      console.log(`# frame time at the full ratio 3: ${await frameTime()} ms`);
+      await page.waitForFunction(() => tumblixWeb.labelMs >= 0, null, { timeout: 10000 });
+      const label = await page.evaluate(() => tumblixWeb.labelMs);
+      console.log(`# in play at ratio 3: ${await playFps()}; label after ${label} ms; render ${quality.join(', ')}`);
     }
   }
 });

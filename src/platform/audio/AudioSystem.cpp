@@ -129,7 +129,9 @@ void AudioSystem::Start(const Options& options) {
     s.options = options;
     s.mixer = std::make_unique<AudioMixer>(options.sampleRate, options.channels,
                                            options.engineVoices, options.reservedVoices);
-    s.loader = std::make_unique<ClipLoader>(options.threadedLoads && kLoaderThreads);
+    // Where threads were asked for but there are none (a page), loads are paced instead.
+    s.loader = std::make_unique<ClipLoader>(options.threadedLoads && kLoaderThreads,
+                                            options.threadedLoads && !kLoaderThreads);
     s.pumpRemainder = 0.0;
     s.retryTimer = 0.0f;
     s.lostSimulated = false;

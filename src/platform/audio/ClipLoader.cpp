@@ -1,10 +1,14 @@
 #include "platform/audio/ClipLoader.h"
 
+#include <chrono>
+
 #include "platform/assets/Assets.h"
 #include "platform/audio/WavCodec.h"
 
 namespace platform {
 namespace {
+// What a paced loader spends a frame on, after the first load of the frame.
+constexpr std::chrono::milliseconds kPacedSlice{4};
 struct OtherKind {
     const char* extension;
     const char* typeName;
@@ -15,7 +19,8 @@ constexpr OtherKind kOtherKinds[] = {
 };
 }  // namespace
 
-ClipLoader::ClipLoader(bool threaded) : _threaded(threaded) {
+ClipLoader::ClipLoader(bool threaded, bool paced)
+    : _threaded(threaded), _paced(paced && !threaded) {
     if (_threaded) _thread = std::thread([this] { Worker(); });
 }
 
@@ -40,6 +45,21 @@ std::shared_ptr<ClipLoadRequest> ClipLoader::Load(const std::string& resourcePat
 
 void ClipLoader::Poll() {
     if (_threaded) return;
+    if (_paced) {
+        if (++_polls == 1) return;
+        const auto end = std::chrono::steady_clock::now() + kPacedSlice;
+        do {
+            std::shared_ptr<ClipLoadRequest> job;
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                if (_queue.empty()) return;
+                job = std::move(_queue.front());
+                _queue.pop_front();
+            }
+            Run(*job);
+        } while (std::chrono::steady_clock::now() < end);
+        return;
+    }
     std::deque<std::shared_ptr<ClipLoadRequest>> jobs;
     {
         std::lock_guard<std::mutex> lock(_mutex);

@@ -15,7 +15,10 @@ namespace platform {
 
 class ClipLoader {
 public:
-    explicit ClipLoader(bool threaded = true);
+    // paced (without threads only): Poll() leaves the first frame's loads for later
+    // frames and spends a few milliseconds a frame on them, so a page's first frames draw
+    // sooner; clips then arrive as a thread's would, some frames later.
+    explicit ClipLoader(bool threaded = true, bool paced = false);
     ~ClipLoader();
     ClipLoader(const ClipLoader&) = delete;
     ClipLoader& operator=(const ClipLoader&) = delete;
@@ -32,6 +35,8 @@ private:
     void Worker();
 
     bool _threaded;
+    bool _paced;
+    int _polls = 0;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<std::shared_ptr<ClipLoadRequest>> _queue;

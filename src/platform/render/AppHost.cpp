@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/Log.h"
+
 namespace platform {
 namespace {
 
@@ -28,6 +30,8 @@ float Step(double seconds) {
 
 #ifdef __EMSCRIPTEN__
 
+constexpr int kLoggedFrames = 6;
+
 bool AppHost::CanQuit() { return false; }
 
 void AppHost::RunFrames(std::function<bool(float)> frame) {
@@ -37,10 +41,23 @@ void AppHost::RunFrames(std::function<bool(float)> frame) {
     last = emscripten_get_now();
     emscripten_set_main_loop_arg(
         [](void*) {
+            static int frames = 0;
             const double now = emscripten_get_now();
             const float dt = Step((now - last) / 1000.0);
             last = now;
-            if (!pageFrame(dt)) emscripten_cancel_main_loop();
+            if (frames == 0)
+                EM_ASM(
+                    {
+                        if (Module.tumblixWeb) Module.tumblixWeb.firstFrame($0);
+                    },
+                    now);
+            const bool more = pageFrame(dt);
+            // The first frames' times, on the page's clock, show what a start waits for.
+            if (++frames <= kLoggedFrames)
+                Log::Info("page frame " + std::to_string(frames) + " at " +
+                          std::to_string(static_cast<long>(now)) + " ms took " +
+                          std::to_string(static_cast<long>(emscripten_get_now() - now)) + " ms");
+            if (!more) emscripten_cancel_main_loop();
         },
         nullptr, 0, 0);
 }

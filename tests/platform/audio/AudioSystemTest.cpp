@@ -93,6 +93,31 @@ TEST_F(AudioSystemTest, MixerStartsHeadlessWhenNobodyStartedIt) {
     EXPECT_EQ(AudioSystem::output(), AudioSystem::Output::NullPumped);
 }
 
+// A paced loader (a page's) leaves the first frame's loads alone, then works through the
+// queue a few per frame; the plain one finishes everything in the next frame.
+TEST_F(AudioSystemTest, PacedClipLoadsWaitOutTheFirstFrame) {
+    audiotest::TempDir dir("paced");
+    for (int i = 0; i < 3; ++i)
+        dir.WriteWav("Snd/beep" + std::to_string(i), audiotest::Sine(440, 0.1));
+    Assets::AddSearchPath(dir.path);
+    for (bool paced : {false, true}) {
+        ClipLoader loader(false, paced);
+        std::vector<std::shared_ptr<ClipLoadRequest>> loads;
+        for (int i = 0; i < 3; ++i) loads.push_back(loader.Load("Snd/beep" + std::to_string(i)));
+        loader.Poll();
+        EXPECT_EQ(loads[0]->isDone(), !paced) << paced;
+        EXPECT_EQ(loads[2]->isDone(), !paced) << paced;
+        int polls = 1;
+        while (!loads[2]->isDone() && polls < 10) {
+            loader.Poll();
+            ++polls;
+            EXPECT_TRUE(loads[0]->isDone()) << "the oldest load goes first";
+        }
+        for (auto& l : loads) EXPECT_EQ(l->status(), ClipLoadRequest::Status::Loaded) << paced;
+        EXPECT_LE(polls, paced ? 4 : 1);
+    }
+}
+
 TEST_F(AudioSystemTest, ClipLoadsReportSoundMissingAndOtherAssets) {
     audiotest::TempDir dir("loads");
     dir.WriteWav("Snd/beep", audiotest::Sine(440, 0.1));
