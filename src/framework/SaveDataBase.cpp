@@ -1,6 +1,7 @@
 #include "framework/SaveDataBase.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "framework/FileIo.h"

@@ -4,7 +4,7 @@
 // JSON, scrambled, into "savedata.bin" in the data folder through a FileWriter.
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

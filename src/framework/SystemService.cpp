@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "framework/InvariantNumber.h"
 #include "framework/JsonField.h"

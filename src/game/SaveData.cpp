@@ -1,5 +1,7 @@
 #include "game/SaveData.h"
 
+#include <nlohmann/json.hpp>
+
 #include "framework/JsonField.h"
 #include "framework/WeakEncrypter.h"
 #include "platform/core/Log.h"

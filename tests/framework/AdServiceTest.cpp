@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "LogLines.h"
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
