@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <type_traits>
 
 #include "platform/assets/Assets.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/FieldJson.h"
 #include "platform/core/Log.h"
 
 namespace vantu {

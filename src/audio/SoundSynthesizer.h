@@ -5,7 +5,7 @@
 // thread whole, through a lock-free queue drained at the start of each block.
 #include <atomic>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -3,7 +3,7 @@
 // silently; a member of the wrong type or out of range keeps it with a warning, so one
 // bad member never costs the rest of the record.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

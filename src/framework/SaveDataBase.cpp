@@ -1,6 +1,7 @@
 #include "framework/SaveDataBase.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "framework/FileIo.h"
@@ -14,7 +15,48 @@
 namespace vantu {
 namespace {
 constexpr const char* kRecord = "SaveData";
-}
+
+class JsonWriter : public SaveDataBase::Fields {
+public:
+    void operator()(const char* name, bool& field) override { json[name] = field; }
+    void operator()(const char* name, int32_t& field, int32_t, int32_t) override {
+        json[name] = field;
+    }
+    void operator()(const char* name, double& field, double, double) override {
+        json[name] = field;
+    }
+    void operator()(const char* name,
+                    std::optional<std::vector<std::optional<std::string>>>& field) override {
+        nlohmann::ordered_json texts = nlohmann::ordered_json::array();
+        if (field)
+            for (const auto& t : *field) texts.push_back(t.value_or(""));
+        json[name] = std::move(texts);
+    }
+
+    nlohmann::ordered_json json;
+};
+
+class JsonReader : public SaveDataBase::Fields {
+public:
+    explicit JsonReader(const nlohmann::json& j) : _j(j) {}
+    void operator()(const char* name, bool& field) override {
+        JsonField::Read(_j, name, field, kRecord);
+    }
+    void operator()(const char* name, int32_t& field, int32_t min, int32_t max) override {
+        JsonField::Read(_j, name, field, min, max, kRecord);
+    }
+    void operator()(const char* name, double& field, double min, double max) override {
+        JsonField::Read(_j, name, field, min, max, kRecord);
+    }
+    void operator()(const char* name,
+                    std::optional<std::vector<std::optional<std::string>>>& field) override {
+        JsonField::Read(_j, name, field, kRecord);
+    }
+
+private:
+    const nlohmann::json& _j;
+};
+}  // namespace
 
 int SaveDataBase::TestGroupCount() const {
     return testGroups ? static_cast<int>(testGroups->size()) : 0;
@@ -46,30 +88,27 @@ void SaveDataBase::SetTestGroup(int index, const std::optional<std::string>& val
 
 std::string SaveDataBase::FullPath() { return SaveDataPathUtil::MakeFullPath(kFileName); }
 
+void SaveDataBase::Reflect(Fields& v) {
+    v("testGroups", testGroups);
+    v("gdprAccepted", gdprAccepted);
+    v("canSkipGdprCheck", canSkipGdprCheck);
+    v("playTime", playTime, 0.0, kMaxPlayTime);
+    v("storeReviewRequested", storeReviewRequested);
+    v("testGroupNoneAssigned", testGroupNoneAssigned);
+    v("vibrationEnabled", vibrationEnabled);
+}
+
 nlohmann::ordered_json SaveDataBase::ToJson() const {
-    nlohmann::ordered_json j;
-    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
-    if (testGroups)
-        for (const auto& g : *testGroups) groups.push_back(g.value_or(""));
-    j["testGroups"] = std::move(groups);
-    j["gdprAccepted"] = gdprAccepted;
-    j["canSkipGdprCheck"] = canSkipGdprCheck;
-    j["playTime"] = playTime;
-    j["storeReviewRequested"] = storeReviewRequested;
-    j["testGroupNoneAssigned"] = testGroupNoneAssigned;
-    j["vibrationEnabled"] = vibrationEnabled;
-    return j;
+    JsonWriter writer;
+    // The writer only reads the fields; Reflect is one list for both directions.
+    const_cast<SaveDataBase&>(*this).Reflect(writer);
+    return std::move(writer.json);
 }
 
 bool SaveDataBase::FromJson(const nlohmann::json& j) {
     if (!j.is_object()) return false;
-    JsonField::Read(j, "testGroups", testGroups, kRecord);
-    JsonField::Read(j, "gdprAccepted", gdprAccepted, kRecord);
-    JsonField::Read(j, "canSkipGdprCheck", canSkipGdprCheck, kRecord);
-    JsonField::Read(j, "playTime", playTime, 0.0, kMaxPlayTime, kRecord);
-    JsonField::Read(j, "storeReviewRequested", storeReviewRequested, kRecord);
-    JsonField::Read(j, "testGroupNoneAssigned", testGroupNoneAssigned, kRecord);
-    JsonField::Read(j, "vibrationEnabled", vibrationEnabled, kRecord);
+    JsonReader reader(j);
+    Reflect(reader);
     return true;
 }
 

@@ -4,7 +4,7 @@
 // JSON, scrambled, into "savedata.bin" in the data folder through a FileWriter.
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +49,26 @@ public:
     bool SaveWorking() const { return !_saveStatus->failing; }
     static void Delete();
 
-    // Members in file order: the base fields, then the game's.
-    virtual nlohmann::ordered_json ToJson() const;
+    // The saved fields, each once with its name and range; the file writer and reader
+    // both walk them, in file order.
+    class Fields {
+    public:
+        virtual ~Fields() = default;
+        virtual void operator()(const char* name, bool& field) = 0;
+        // Loaded values outside [min, max] are clamped into it with a warning.
+        virtual void operator()(const char* name, int32_t& field, int32_t min, int32_t max) = 0;
+        virtual void operator()(const char* name, double& field, double min, double max) = 0;
+        // Saved as an array of texts, an absent one as ""; loaded non-texts become none.
+        virtual void operator()(const char* name,
+                                std::optional<std::vector<std::optional<std::string>>>& field) = 0;
+    };
+    // The base fields; a game's record lists these first, then its own.
+    virtual void Reflect(Fields& v);
+
+    // Members in file order.
+    nlohmann::ordered_json ToJson() const;
     // False when `j` is not an object; members of a wrong type keep their defaults.
-    virtual bool FromJson(const nlohmann::json& j);
+    bool FromJson(const nlohmann::json& j);
     std::string ToJsonText() const;
 
     static std::string FullPath();

@@ -1,5 +1,7 @@
 #include "framework/SystemRecord.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
 #include "framework/JsonField.h"

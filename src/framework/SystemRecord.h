@@ -3,7 +3,7 @@
 // counts), kept as JSON in the key-value store.
 #include <cstdint>
 #include <ctime>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

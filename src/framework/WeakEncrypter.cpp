@@ -1,8 +1,10 @@
 #include "framework/WeakEncrypter.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "framework/FileIo.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace vantu {
@@ -74,6 +76,19 @@ std::optional<FileError> WeakEncrypter::Load(const Key& key, const std::string& 
     if (!decrypted) return FileError::HashMismatch();
     text = std::move(decrypted);
     return std::nullopt;
+}
+
+std::optional<FileError> WeakEncrypter::ParseWith(
+    const std::string& text, const std::function<bool(const nlohmann::json&)>& read) {
+    try {
+        std::string error;
+        std::optional<nlohmann::json> j = platform::ParseJson(text, &error);
+        if (!j) return FileError::Format("save text is not valid JSON: " + error);
+        if (!read(*j)) return FileError::Format("save text is not a JSON object");
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return FileError::Format(e.what());
+    }
 }
 
 }  // namespace vantu

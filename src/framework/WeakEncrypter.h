@@ -7,13 +7,13 @@
 // payload byte b as h = h * kHashMultiplier + b modulo 2^32, kHashMultiplier being 31.
 // Both are fixed for good: every build that reads the same files must use them.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/FileError.h"
-#include "platform/core/JsonText.h"
 
 namespace vantu {
 
@@ -65,18 +65,18 @@ public:
     template <class T>
     static std::optional<FileError> ParseInto(const std::string& text, std::optional<T>& obj) {
         obj.reset();
-        try {
-            std::string error;
-            std::optional<nlohmann::json> j = platform::ParseJson(text, &error);
-            if (!j) return FileError::Format("save text is not valid JSON: " + error);
-            T parsed;
-            if (!parsed.FromJson(*j)) return FileError::Format("save text is not a JSON object");
-            obj.emplace(std::move(parsed));
-            return std::nullopt;
-        } catch (const std::exception& e) {
-            return FileError::Format(e.what());
-        }
+        T parsed;
+        auto error =
+            ParseWith(text, [&parsed](const nlohmann::json& j) { return parsed.FromJson(j); });
+        if (!error) obj.emplace(std::move(parsed));
+        return error;
     }
+
+private:
+    // `read` is false when the parsed text is not a record at all; a throw from it is a
+    // format error too.
+    static std::optional<FileError> ParseWith(
+        const std::string& text, const std::function<bool(const nlohmann::json&)>& read);
 };
 
 }  // namespace vantu

@@ -1,5 +1,6 @@
 #include "game/AttributionTokens.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/assets/Assets.h"

@@ -1,6 +1,7 @@
 #include "game/BallAssets.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/Prefab.h"

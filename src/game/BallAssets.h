@@ -4,7 +4,7 @@
 //   { "materials": ["Materials/24/2", ...], "numSprites": ["Sprites/num_2", ...],
 //     "numberTextPrefab": "Prefabs/Balls/NumberText" }
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

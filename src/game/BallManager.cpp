@@ -17,8 +17,7 @@ namespace tumblix {
 
 void BallManager::Reflect(platform::FieldVisitor& v) {
     v("balls", balls);
-    if (const nlohmann::json* j = v.ValueFor("_asset"); j && j->is_string())
-        _asset = StageSquareSO::Load(j->get<std::string>());
+    v.AssetPath("_asset", [this](const std::string& path) { _asset = StageSquareSO::Load(path); });
     v("pattern", pattern);
 }
 

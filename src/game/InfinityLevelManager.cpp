@@ -18,8 +18,8 @@ namespace tumblix {
 
 void InfinityLevelManager::Reflect(platform::FieldVisitor& v) {
     LevelManager::Reflect(v);
-    if (const nlohmann::json* j = v.ValueFor("_infinityModeAssets"); j && j->is_string())
-        _infinityModeAssets = BallAssets::Load(j->get<std::string>());
+    v.AssetPath("_infinityModeAssets",
+                [this](const std::string& path) { _infinityModeAssets = BallAssets::Load(path); });
     v("_roadParts", _roadParts);
     v("_wallParts", _wallParts);
     v("_initRoadCount", _initRoadCount);

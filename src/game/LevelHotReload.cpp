@@ -1,6 +1,7 @@
 #include "game/LevelHotReload.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -48,9 +49,9 @@ LevelHotReload::LevelHotReload(fs::path recipes, RecipeBuilder buildRecipe)
         auto tree = platform::Prefab::Build(path, error);
         // A death or retry while the file is mid-edit plays the last good version.
         const bool bad = !tree || !tree->GetComponent<LevelManager>();
-        if (bad && path == _goodPath && !_good.is_null()) {
+        if (bad && path == _goodPath && _good) {
             platform::Log::Warning("Level reload: " + path + " is bad; playing its last good version");
-            tree = platform::Prefab::BuildFromJson(_good, path, error);
+            tree = platform::Prefab::BuildFromJson(*_good, path, error);
         }
         return tree;
     };
@@ -101,10 +102,11 @@ void LevelHotReload::Watch(Main& main, const std::string& levelPath) {
         _stamps.erase(*file);
         if (!recipe.empty()) _stamps.erase(recipe);
         _goodPath = levelPath;
-        _good = nullptr;
+        _good.reset();
         if (auto text = ReadFile(*file)) {
-            _good = nlohmann::json::parse(*text, nullptr, false);
-            if (_good.is_discarded()) _good = nullptr;
+            auto parsed = nlohmann::json::parse(*text, nullptr, false);
+            if (!parsed.is_discarded() && !parsed.is_null())
+                _good = std::make_unique<nlohmann::json>(std::move(parsed));
         }
     }
     const bool recipeChanged = !recipe.empty() && Changed(recipe);
@@ -134,10 +136,10 @@ void LevelHotReload::ReloadLevel(Main& main, const std::string& levelPath, const
     if (!main.ReplaceLevel(std::move(tree), &kept)) {
         // The level is ending: the next time it is played it is read from the file.
         platform::Log::Info("Level reload: " + levelPath + " changes when it is played again");
-        _good = std::move(j);
+        _good = std::make_unique<nlohmann::json>(std::move(j));
         return Report(source, "");
     }
-    _good = std::move(j);
+    _good = std::make_unique<nlohmann::json>(std::move(j));
     _goodPath = levelPath;
     platform::Log::Info("Level reload: " + levelPath +
                         (kept ? " (the player kept its place)" : " (from the start)"));

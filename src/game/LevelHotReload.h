@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -69,7 +69,7 @@ private:
     std::map<std::filesystem::path, Stamp> _stamps;
     // The level as last built well, for a reload while its file is bad.
     std::string _goodPath;
-    nlohmann::json _good;
+    std::unique_ptr<nlohmann::json> _good;  // none when there is no good version
     // Per source (a file) the reason it is bad; shown while any is left.
     std::map<std::string, std::string> _bad;
     std::string _error;

@@ -1,5 +1,7 @@
 #include "game/LevelTable.h"
 
+#include <nlohmann/json.hpp>
+
 #include "framework/SerializeUtility.h"
 #include "platform/core/Log.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The play order of the numbered levels: names of level assets under "Prefabs/Levels/",
 // shipped as JSON text under "LevelTables/" and chosen by a setting.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

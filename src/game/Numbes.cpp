@@ -41,8 +41,7 @@ void SetBallMaterial(platform::GameObject* root, const std::shared_ptr<platform:
 
 void Numbes::Reflect(platform::FieldVisitor& v) {
     Ball::Reflect(v);
-    if (const nlohmann::json* j = v.ValueFor("_assets"); j && j->is_string())
-        _assets = BallAssets::Load(j->get<std::string>());
+    v.AssetPath("_assets", [this](const std::string& path) { _assets = BallAssets::Load(path); });
     v("_index", _index);
     v("logNumber", logNumber);
     v("_spriteRenderer", _spriteRenderer);

@@ -1,5 +1,7 @@
 #include "game/PowerGaugeExpTable.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tumblix {
 
 namespace {

@@ -2,7 +2,7 @@
 // One row of the power-gauge table. Experience is a running total, so maxExp grows
 // from row to row.
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace tumblix {
 

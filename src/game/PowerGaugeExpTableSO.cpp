@@ -1,6 +1,7 @@
 #include "game/PowerGaugeExpTableSO.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/assets/Assets.h"
 #include "platform/core/Log.h"

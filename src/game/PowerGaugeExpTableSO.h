@@ -2,7 +2,7 @@
 // The power-gauge table asset: row i belongs to gauge level i.
 //   { "expTablesList": [ { "level": 1, "minExp": 0, "maxExp": 100 }, ... ] }
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

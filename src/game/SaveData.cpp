@@ -1,6 +1,5 @@
 #include "game/SaveData.h"
 
-#include "framework/JsonField.h"
 #include "framework/WeakEncrypter.h"
 #include "platform/core/Log.h"
 
@@ -10,8 +9,6 @@
 
 namespace tumblix {
 namespace {
-constexpr const char* kRecord = "SaveData";
-
 std::optional<std::string>& KeySetting() {
     static std::optional<std::string> key = SaveData::DefaultEncryptionKey();
     return key;
@@ -39,26 +36,14 @@ std::unique_ptr<SaveData> SaveData::Load(vantu::FileWriter* fileWriter) {
     return record;
 }
 
-nlohmann::ordered_json SaveData::ToJson() const {
-    nlohmann::ordered_json j = SaveDataBase::ToJson();
-    j["level"] = level;
-    j["rendererLevel"] = rendererLevel;
-    j["totalLevelCount"] = totalLevelCount;
-    j["bestScoreLogN"] = bestScoreLogN;
-    j["hasPlayInfinity"] = hasPlayInfinity;
-    j["unlockInfinity"] = unlockInfinity;
-    return j;
-}
-
-bool SaveData::FromJson(const nlohmann::json& j) {
-    if (!SaveDataBase::FromJson(j)) return false;
-    vantu::JsonField::Read(j, "level", level, 0, kMaxCount, kRecord);
-    vantu::JsonField::Read(j, "rendererLevel", rendererLevel, 0, kMaxCount, kRecord);
-    vantu::JsonField::Read(j, "totalLevelCount", totalLevelCount, 0, kMaxCount, kRecord);
-    vantu::JsonField::Read(j, "bestScoreLogN", bestScoreLogN, 0, kMaxLogNumber, kRecord);
-    vantu::JsonField::Read(j, "hasPlayInfinity", hasPlayInfinity, kRecord);
-    vantu::JsonField::Read(j, "unlockInfinity", unlockInfinity, kRecord);
-    return true;
+void SaveData::Reflect(Fields& v) {
+    SaveDataBase::Reflect(v);
+    v("level", level, 0, kMaxCount);
+    v("rendererLevel", rendererLevel, 0, kMaxCount);
+    v("totalLevelCount", totalLevelCount, 0, kMaxCount);
+    v("bestScoreLogN", bestScoreLogN, 0, kMaxLogNumber);
+    v("hasPlayInfinity", hasPlayInfinity);
+    v("unlockInfinity", unlockInfinity);
 }
 
 }  // namespace tumblix

@@ -28,8 +28,7 @@ public:
     // The best score shows as a number with at most two rank letters ("8192ZZ").
     static constexpr int32_t kMaxLogNumber = 7033;
 
-    nlohmann::ordered_json ToJson() const override;
-    bool FromJson(const nlohmann::json& j) override;
+    void Reflect(Fields& v) override;
 
     int32_t level = 0;
     int32_t rendererLevel = 0;

@@ -1,6 +1,7 @@
 #include "game/StageSquareSO.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "game/BallAssets.h"
 #include "platform/assets/Assets.h"

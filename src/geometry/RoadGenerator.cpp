@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "geometry/RoadPoint.h"
 #include "platform/assets/Assets.h"
+#include "platform/core/FieldJson.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/MeshCollider.h"
@@ -81,7 +83,12 @@ void RoadGenerator::Reflect(platform::FieldVisitor& v) {
     v("thickness", thickness);
     v("floorMaterial", _floorMaterialPath);
     v("sideMaterial", _sideMaterialPath);
-    if (const nlohmann::json* j = v.ValueFor("physicMaterial")) _physicMaterialJson = *j;
+    v.Value("physicMaterial", &_physicMaterialJson,
+            [](const platform::FieldSource& source, void* field) -> const char* {
+                *static_cast<std::shared_ptr<const nlohmann::json>*>(field) =
+                    std::make_shared<const nlohmann::json>(source.json);
+                return nullptr;
+            });
     v("floorRenderer", floorRenderer);
     v("leftSideRenderer", leftSideRenderer);
     v("rightSideRenderer", rightSideRenderer);
@@ -92,8 +99,8 @@ void RoadGenerator::Awake() {
         floorMaterial = platform::Materials::Load(_floorMaterialPath);
     if (!sideMaterial && !_sideMaterialPath.empty())
         sideMaterial = platform::Materials::Load(_sideMaterialPath);
-    if (!physicMaterial && !_physicMaterialJson.is_null())
-        physicMaterial = PhysicsMaterialFromJson(_physicMaterialJson);
+    if (!physicMaterial && _physicMaterialJson && !_physicMaterialJson->is_null())
+        physicMaterial = PhysicsMaterialFromJson(*_physicMaterialJson);
 }
 
 void RoadGenerator::CollectRoadPoints(std::vector<RoadPoint*>& pointsOut, GameObject* node) {

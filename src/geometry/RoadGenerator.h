@@ -4,7 +4,7 @@
 // frame at a position every physics step.
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -123,7 +123,8 @@ private:
     RoadSegmentIndex _index;
     std::string _floorMaterialPath;
     std::string _sideMaterialPath;
-    nlohmann::json _physicMaterialJson;
+    // As the prefab gave it, read at Awake; shared by clones.
+    std::shared_ptr<const nlohmann::json> _physicMaterialJson;
 };
 
 }  // namespace vantu

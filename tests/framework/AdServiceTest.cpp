@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
 #include "framework/AdKeysManual.h"

@@ -2,6 +2,8 @@
 // texts and fade.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ServiceFrames.h"
 #include "TempDataDir.h"
 #include "framework/NoConnectionWindow.h"

@@ -1,5 +1,7 @@
 #pragma once
 // A hub made from its asset in a headless scene, with the service stand-ins.
+#include <nlohmann/json.hpp>
+
 #include "audio/AudioComponents.h"
 #include "framework/ServiceFrames.h"
 #include "framework/TempDataDir.h"

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "framework/FileWriter.h"
 #include "framework/WeakEncrypter.h"
@@ -23,8 +25,9 @@ namespace {
 class SaveDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps two test runs on one machine out of each other's folder.
         dir = std::filesystem::temp_directory_path() /
-              (std::string("tumblix-savedata-") +
+              (std::string("tumblix-savedata-") + std::to_string(getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -116,6 +119,37 @@ TEST_F(SaveDataTest, FileIsIndentedJsonInFieldOrder) {
         at = next + 1;
     }
     EXPECT_NE(text->find("\"level\": 17,\n"), std::string::npos);
+}
+
+// Saves written by earlier builds hold exactly this text; it must read back whole and
+// be written again byte for byte.
+TEST_F(SaveDataTest, TheSaveTextIsTheSameAsEarlierBuildsWrote) {
+    const std::string text = R"({
+    "testGroups": [
+        "SubmergedBall_on",
+        "",
+        ""
+    ],
+    "gdprAccepted": false,
+    "canSkipGdprCheck": false,
+    "playTime": 1234.5678,
+    "storeReviewRequested": false,
+    "testGroupNoneAssigned": false,
+    "vibrationEnabled": true,
+    "level": 17,
+    "rendererLevel": 0,
+    "totalLevelCount": 42,
+    "bestScoreLogN": 11,
+    "hasPlayInfinity": true,
+    "unlockInfinity": true
+})";
+    EXPECT_EQ(FullRecord().ToJsonText(), text);
+    WriteScrambled(text);
+    auto loaded = SaveData::Load(nullptr);
+    EXPECT_EQ(Log::Count(LogType::Error), 0);
+    EXPECT_EQ(loaded->ToJsonText(), text);
+    EXPECT_EQ(WeakEncrypter::Encrypt(loaded->ToJsonText(), SaveData::DefaultEncryptionKey()),
+              ReadBytes());
 }
 
 TEST_F(SaveDataTest, RejectedFilesGiveAFreshRecord) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "geometry/GeometryComponents.h"
 #include "geometry/RoadGenerator.h"
 #include "geometry/RoadPoint.h"

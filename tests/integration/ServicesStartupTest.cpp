@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "game/CoreServicesFixture.h"
 #include "platform/services/TrackingLog.h"

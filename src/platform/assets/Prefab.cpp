@@ -6,6 +6,7 @@
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/ComponentRegistry.h"
+#include "platform/core/FieldJson.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 
@@ -194,7 +195,46 @@ public:
                 std::vector<PendingRef>& pending)
         : _fields(fields), _where(std::move(where)), _fileRoot(fileRoot), _pending(pending) {}
 
-    const json* ValueFor(const char* name) override { return Lookup(name); }
+    void Value(const char* name, bool& v) override { Read(name, v); }
+    void Value(const char* name, int& v) override { Read(name, v); }
+    void Value(const char* name, std::int64_t& v) override { Read(name, v); }
+    void Value(const char* name, float& v) override { Read(name, v); }
+    void Value(const char* name, double& v) override { Read(name, v); }
+    void Value(const char* name, std::string& v) override { Read(name, v); }
+    void Value(const char* name, Vec2& v) override { Read(name, v); }
+    void Value(const char* name, Vec3& v) override { Read(name, v); }
+    void Value(const char* name, Vec4& v) override { Read(name, v); }
+    void Value(const char* name, Quat& v) override { Read(name, v); }
+    void Value(const char* name, std::vector<int>& v) override { Read(name, v); }
+    void Value(const char* name, std::vector<float>& v) override { Read(name, v); }
+    void Value(const char* name, std::vector<std::string>& v) override { Read(name, v); }
+    void Value(const char* name, std::vector<Vec3>& v) override { Read(name, v); }
+    void Value(const char* name, std::vector<Vec4>& v) override { Read(name, v); }
+    void Value(const char* name, void* field, SourceReader read) override {
+        if (const json* j = Lookup(name)) {
+            const char* expected = nullptr;
+            try {
+                expected = read(FieldSource{*j}, field);
+            } catch (const std::exception&) {
+                expected = kFieldType;
+            }
+            if (expected) TypeError(name, expected);
+        }
+    }
+    void AssetPath(const char* name, const std::function<void(const std::string&)>& load) override {
+        if (const json* j = Lookup(name); j && j->is_string()) load(j->get<std::string>());
+    }
+
+    bool ListSize(const char* name, std::optional<size_t>& size) override {
+        const json* j = Lookup(name);
+        if (!j) return true;
+        if (!j->is_array()) {
+            TypeError(name, "an array");
+            return false;
+        }
+        size = j->size();
+        return true;
+    }
 
     void ObjectRef(const char* name, GameObject*& slot) override {
         const json* j = Lookup(name);
@@ -227,6 +267,19 @@ public:
     }
 
 private:
+    static constexpr const char* kFieldType = "a value of the field's type";
+
+    template <class T>
+    void Read(const char* name, T& field) {
+        if (const json* j = Lookup(name)) {
+            try {
+                field = j->get<T>();
+            } catch (const std::exception&) {
+                TypeError(name, kFieldType);
+            }
+        }
+    }
+
     static bool IsRef(const json& j) {
         return j.is_string() && !j.get_ref<const std::string&>().empty() &&
                j.get_ref<const std::string&>()[0] == '@';

@@ -15,7 +15,7 @@
 // with "@": a path relative to the root of the prefab file that holds the component
 // ("@" is that root, "@Road/Start" an object, "@Road#RoadGenerator" a component of it).
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "platform/core/GameObject.h"

@@ -1,5 +1,7 @@
 #include "platform/core/JsonText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 bool CheckJsonDepth(std::string_view text, std::string* error) {

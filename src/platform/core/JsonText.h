@@ -4,7 +4,7 @@
 // copied, dumped and walked recursively (the prefab builder walks it per object), so a
 // file of ten thousand nested arrays would overflow the stack. The game's own files nest
 // less than twenty deep.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

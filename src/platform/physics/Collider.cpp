@@ -1,5 +1,6 @@
 #include "platform/physics/Collider.h"
 
+#include "platform/core/FieldJson.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -10,27 +11,26 @@ RigidBody* Collider::attachedRigidbody() const { return PhysicsWorld::Get().Atta
 
 void Collider::Reflect(FieldVisitor& v) {
     v("isTrigger", isTrigger);
-    const nlohmann::json* j = v.ValueFor("material");
-    if (!j) return;
-    if (j->is_null()) {
-        material.reset();
-        return;
-    }
-    if (!j->is_object()) {
-        v.TypeError("material", "an object with dynamicFriction, staticFriction and bounciness");
-        return;
-    }
-    auto m = std::make_shared<PhysicsMaterial>();
-    try {
-        m->name = j->value("name", std::string());
-        m->dynamicFriction = j->value("dynamicFriction", m->dynamicFriction);
-        m->staticFriction = j->value("staticFriction", m->staticFriction);
-        m->bounciness = j->value("bounciness", m->bounciness);
-    } catch (const std::exception&) {
-        v.TypeError("material", "numbers for dynamicFriction, staticFriction and bounciness");
-        return;
-    }
-    material = std::move(m);
+    v.Value("material", &material, [](const FieldSource& source, void* field) -> const char* {
+        const nlohmann::json& j = source.json;
+        auto& material = *static_cast<std::shared_ptr<PhysicsMaterial>*>(field);
+        if (j.is_null()) {
+            material.reset();
+            return nullptr;
+        }
+        if (!j.is_object()) return "an object with dynamicFriction, staticFriction and bounciness";
+        auto m = std::make_shared<PhysicsMaterial>();
+        try {
+            m->name = j.value("name", std::string());
+            m->dynamicFriction = j.value("dynamicFriction", m->dynamicFriction);
+            m->staticFriction = j.value("staticFriction", m->staticFriction);
+            m->bounciness = j.value("bounciness", m->bounciness);
+        } catch (const std::exception&) {
+            return "numbers for dynamicFriction, staticFriction and bounciness";
+        }
+        material = std::move(m);
+        return nullptr;
+    });
 }
 
 void Collider::OnEnable() { PhysicsWorld::Get().AddCollider(this); }

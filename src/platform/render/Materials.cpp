@@ -1,6 +1,7 @@
 #include "platform/render/Materials.h"
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/assets/Assets.h"
 #include "platform/core/FieldVisitor.h"

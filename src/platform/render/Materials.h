@@ -7,7 +7,7 @@
 // "name" defaults to the file name. A missing or bad asset logs an error and gives the
 // magenta error material, so the object stays visible.
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -12,8 +12,7 @@ void MeshRenderer::SetMaterial(std::shared_ptr<Material> m) {
 }
 
 void MeshRenderer::Reflect(FieldVisitor& v) {
-    if (const nlohmann::json* j = v.ValueFor("material"); j && j->is_string())
-        _materialPaths = {j->get<std::string>()};
+    v.AssetPath("material", [this](const std::string& path) { _materialPaths = {path}; });
     v("materials", _materialPaths);
     v("castShadows", castShadows);
     v("receiveShadows", receiveShadows);

@@ -1,5 +1,6 @@
 #include "platform/services/AnalyticsService.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/core/MainThread.h"

@@ -1,5 +1,7 @@
 #include "platform/services/AttributionTracker.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
 #include "platform/services/TrackingLog.h"
 

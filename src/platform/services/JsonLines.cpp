@@ -1,6 +1,7 @@
 #include "platform/services/JsonLines.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/JsonText.h"
 #include "platform/core/Log.h"

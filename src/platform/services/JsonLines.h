@@ -1,7 +1,7 @@
 #pragma once
 // Appends one JSON value per line to a file below the data folder.
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace platform {

@@ -4,7 +4,7 @@
 // "Vantu/ServiceDefaults", then "services.json" in the data folder, then the command line
 // ("--service name=value"), so tests and demos can steer every stand-in.
 #include <map>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace platform {

@@ -1,5 +1,7 @@
 #include "platform/services/TrackingLog.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Time.h"
 #include "platform/services/JsonLines.h"
 #include "platform/store/DataFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The shared file of the attribution and install-tracking stand-ins.
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace platform {

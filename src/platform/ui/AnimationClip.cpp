@@ -1,5 +1,6 @@
 #include "platform/ui/AnimationClip.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/core/GameObject.h"

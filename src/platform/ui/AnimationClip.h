@@ -6,7 +6,7 @@
 //       { "path": "", "position": [[0, 0, -300], [0.5, 0, 0]], "scale": [[0, 0, 0, 1], [0.5, 1, 1,
 //       1]],
 //         "alpha": [[0, 0], [0.3, 1]] } ] }
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/FieldJson.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -40,19 +41,19 @@ void Animator::Update() { Step(Time::deltaTime()); }
 
 void Animator::Reflect(FieldVisitor& v) {
     v("speed", speed);
-    if (const nlohmann::json* j = v.ValueFor("states")) {
-        if (!j->is_object()) {
-            v.TypeError("states", "an object of clips");
-            return;
-        }
-        for (auto it = j->begin(); it != j->end(); ++it) {
+    v.Value("states", &_states, [](const FieldSource& source, void* field) -> const char* {
+        const nlohmann::json& j = source.json;
+        if (!j.is_object()) return "an object of clips";
+        auto& states = *static_cast<decltype(_states)*>(field);
+        for (auto it = j.begin(); it != j.end(); ++it) {
             try {
-                _states[it.key()] = AnimationClip::FromJson(it.value());
+                states[it.key()] = AnimationClip::FromJson(it.value());
             } catch (const std::exception& e) {
                 Log::Error("Animator state \"" + it.key() + "\": " + e.what());
             }
         }
-    }
+        return nullptr;
+    });
 }
 
 }  // namespace platform

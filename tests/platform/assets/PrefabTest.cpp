@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/assets/Prefab.h"
+#include "platform/core/FieldJson.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "support/DeepJson.h"
@@ -48,11 +50,44 @@ public:
     void Awake() override { refsSeenInAwake = first != nullptr && road != nullptr; }
 };
 
+// Fields beyond the plain kinds: a wide integer, an enum, a type with a JSON form of its
+// own, and a resource path the component loads from.
+class Tuned : public ComponentT<Tuned> {
+public:
+    static constexpr const char* kTypeName = "TestTuned";
+    enum class Kind { Plain, Striped, Glowing };
+    struct Curve {
+        float from = 0, to = 1;
+    };
+    std::int64_t id = 0;
+    Kind kind = Kind::Plain;
+    Curve curve;
+    std::string loaded;  // what the path "loaded"
+    int loads = 0;
+    void Reflect(FieldVisitor& v) override {
+        v("id", id);
+        v("kind", kind);
+        v.Value("curve", &curve, [](const FieldSource& source, void* field) -> const char* {
+            const nlohmann::json& j = source.json;
+            if (!j.is_object()) return "an object with from and to";
+            auto& c = *static_cast<Curve*>(field);
+            c.from = j.value("from", c.from);
+            c.to = j.value("to", c.to);
+            return nullptr;
+        });
+        v.AssetPath("asset", [this](const std::string& path) {
+            loaded = "loaded " + path;
+            ++loads;
+        });
+    }
+};
+
 class PrefabTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ComponentRegistry::Register<Ball>();
         ComponentRegistry::Register<Manager>();
+        ComponentRegistry::Register<Tuned>();
         Assets::SetRoot(dir.path());
         Assets::ClearCache();
         Log::SetEcho(false);
@@ -116,6 +151,33 @@ TEST_F(PrefabTest, NestedPrefabsOverridesAndReferences) {
     EXPECT_EQ(again->GetComponent<Manager>()->first, again->Find("B1")->GetComponent<Ball>());
 }
 
+TEST_F(PrefabTest, WideEnumOwnFormAndPathFieldsAreReadOnceAndClonedAsValues) {
+    dir.Write("Prefabs/Tuned.json", R"({ "components": [
+        { "type": "TestTuned", "id": 9007199254740993, "kind": 2,
+          "curve": { "from": 0.25, "to": 4 }, "asset": "Meshes/Ball" } ],
+      "children": [ { "components": [ { "type": "TestTuned", "asset": 7 } ] } ] })");
+    GameObject* g = Prefab::Instantiate("Prefabs/Tuned", nullptr, &scene);
+    ASSERT_NE(g, nullptr);
+    auto* t = g->GetComponent<Tuned>();
+    EXPECT_EQ(t->id, 9007199254740993);
+    EXPECT_EQ(t->kind, Tuned::Kind::Glowing);
+    EXPECT_EQ(t->curve.from, 0.25f);
+    EXPECT_EQ(t->curve.to, 4.0f);
+    EXPECT_EQ(t->loaded, "loaded Meshes/Ball");
+    // A path that is not a text is passed over, as before paths were checked at load.
+    auto* child = g->children()[0]->GetComponent<Tuned>();
+    EXPECT_EQ(child->loads, 0);
+
+    // A clone copies the values; it reads nothing again.
+    GameObject* copy = scene.Clone(*g);
+    ASSERT_NE(copy, nullptr);
+    auto* c = copy->GetComponent<Tuned>();
+    EXPECT_EQ(c->id, t->id);
+    EXPECT_EQ(c->kind, Tuned::Kind::Glowing);
+    EXPECT_EQ(c->curve.to, 4.0f);
+    EXPECT_EQ(c->loads, 1);
+}
+
 struct BadCase {
     const char* name;
     const char* json;
@@ -148,6 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
             R"({ "children": [ { "components": [ { "type": "TestBall", "number": "x" } ] } ] })",
             "Prefabs/Bad:/children/0/components/0/number"},
         BadCase{"badVector", R"({ "transform": { "position": [1, 2] } })", "/transform"},
+        BadCase{"ownFormRejects",
+                R"({ "components": [ { "type": "TestTuned", "curve": [0, 1] } ] })",
+                "/components/0/curve: expected an object with from and to"},
+        BadCase{"ownFormThrows",
+                R"({ "components": [ { "type": "TestTuned", "curve": { "to": "far" } } ] })",
+                "/components/0/curve: expected a value of the field's type"},
+        BadCase{"listNotArray",
+                R"({ "components": [ { "type": "TestManager", "balls": "@B1" } ] })",
+                "/components/0/balls: expected an array"},
         BadCase{"missingRef",
                 R"({ "components": [ { "type": "TestManager", "road": "@Nowhere" } ] })",
                 "/components/0/road"},

@@ -1,5 +1,6 @@
-#include "platform/core/FieldVisitor.h"
+#include "platform/core/FieldJson.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -32,7 +33,9 @@ void from_json(const nlohmann::json& j, Vec4& v) {
         for (size_t i = 1; i < s.size(); ++i)
             if (!std::isxdigit(static_cast<unsigned char>(s[i])))
                 throw std::invalid_argument("bad colour text");
-        auto byte = [&](size_t i) { return std::strtol(s.substr(i, 2).c_str(), nullptr, 16) / 255.0f; };
+        auto byte = [&](size_t i) {
+            return std::strtol(s.substr(i, 2).c_str(), nullptr, 16) / 255.0f;
+        };
         v = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
         return;
     }
