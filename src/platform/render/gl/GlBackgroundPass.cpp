@@ -43,6 +43,28 @@ void GlBackgroundPass::DrawSky(const GlFrame& frame) {
     // however low the camera looks.
     Camera::Ray topRay = cam.ScreenPointToRay({Screen::width() * 0.5f, Screen::height() * 1.0f, 0});
     float top = std::clamp(topRay.direction.y, 0.05f, 1.0f);
+    // Below the horizon the gradient is the clear colour already: only the rows above it are
+    // shaded (software GL pays for every pixel of a full-screen pass). The horizon is the
+    // line where the plane at the eye's height meets the screen; two of its points beyond
+    // the screen's sides bound it.
+    float lowest = 0;
+    Vec3 f = cam.transform().forward();
+    Vec3 level{f.x, 0, f.z};
+    if (Length(level) > 0.01f) {
+        level = Normalize(level);
+        Vec3 side = Cross(Vec3::Up(), level);
+        float spread =
+            2.0f * cam.GetAspect() * std::tan(cam.fieldOfView * kDeg2Rad * 0.5f) + 1.0f;
+        lowest = static_cast<float>(Screen::height());
+        for (float k : {-1.0f, 1.0f}) {
+            Vec3 s = cam.WorldToScreenPoint(eye + (level + side * (k * spread)) * 10.0f);
+            lowest = s.z > 0 ? std::min(lowest, s.y) : 0.0f;
+        }
+    }
+    int firstRow = std::clamp(
+        static_cast<int>(lowest / std::max(1, Screen::height()) * frame.height) - 2, 0,
+        frame.height);
+    if (firstRow >= frame.height) return;
     Color h = cam.backgroundColor, z = cam.sky->color();
     _sky.Use();
     glUniformMatrix4fv(_sky.Uniform("uInvViewProj"), 1, GL_FALSE, Inverse(viewProj).m);
@@ -54,8 +76,11 @@ void GlBackgroundPass::DrawSky(const GlFrame& frame) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, firstRow, frame.width, frame.height - firstRow);
     glBindVertexArray(_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     ++frame.stats->drawCalls;

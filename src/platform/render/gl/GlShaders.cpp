@@ -169,10 +169,11 @@ void main() {
     shade *= 1.0 - uMarks.y * fade * max(band, line);
 #endif
 #ifdef WAVES
-    // Two crossing swells and a faster ripple: enough to see the sea move, cheap per pixel.
+    // Two swells running in different directions at different speeds: enough to see the sea
+    // move, two sines a pixel. (A product of sines looked like a chequerboard.)
     vec2 q = vGround * uWaves.x;
     float t = uTime * uWaves.y;
-    float swell = sin(q.x + t) * sin(q.y * 0.7 - t * 0.8) * 0.65 + sin((q.x + q.y) * 1.9 + t * 1.7) * 0.35;
+    float swell = sin(dot(q, vec2(0.45, 0.9)) - t) * 0.6 + sin(dot(q, vec2(1.3, -0.5)) - t * 1.4) * 0.4;
     shade *= 1.0 + uWaves.z * swell;
 #endif
     vec3 rgb = c.rgb;
