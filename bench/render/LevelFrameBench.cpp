@@ -137,12 +137,17 @@ int main() {
     std::string skip = skipEnv ? skipEnv : "";
     auto skipped = [&](char c) { return skip.find(c) != std::string::npos; };
     if (!skipped('r')) {
-        auto* road = add("Road", Road(), Mat({0.9f, 0.9f, 0.95f, 1}), {0, 0, 0}, {1, 1, 1})
+        // Marked as the game's road, the sea below with its waves and a sky behind.
+        auto roadMat = Mat({0.9f, 0.9f, 0.95f, 1});
+        roadMat->marks.on = true;
+        auto* road = add("Road", Road(), roadMat, {0, 0, 0}, {1, 1, 1})
                          ->GetComponent<MeshRenderer>();
         road->allowLod = false;
         road->castShadows = !skipped('c');
     }
     auto sea = Mat({0.1f, 0.4f, 0.8f, 1});
+    sea->waves.on = true;
+    cam->sky = Mat({0.1f, 0.4f, 0.85f, 1}, "Unlit");
     if (!skipped('s'))
         add("MainSea", Meshes::Plane(), sea, {0, -3, 150}, {60, 1, 60})
             ->GetComponent<MeshRenderer>()

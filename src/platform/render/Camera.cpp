@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Materials.h"
 #include "platform/render/Screen.h"
 
 namespace platform {
@@ -55,6 +56,9 @@ void Camera::Reflect(FieldVisitor& v) {
     v("backgroundColor", backgroundColor);
     v("postProcessing", postProcessing);
     v("depth", depth);
+    std::string before = _skyPath;
+    v("skyMaterial", _skyPath);
+    if (_skyPath != before) sky = _skyPath.empty() ? nullptr : Materials::Load(_skyPath);
 }
 
 Camera* Camera::main() {

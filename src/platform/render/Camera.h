@@ -1,10 +1,15 @@
 #pragma once
 // A perspective camera looking along its transform's +z. Screen points are pixels from the
 // bottom-left corner of the window.
+#include <memory>
+#include <string>
+
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace platform {
+
+class Material;
 
 class Camera : public ComponentT<Camera> {
 public:
@@ -22,6 +27,9 @@ public:
     // 0 follows the window's shape.
     float aspect = 0.0f;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+    // With a sky the background is a gradient from backgroundColor at the horizon to the
+    // sky's colour at the top of the view ("skyMaterial": a material's resource path).
+    std::shared_ptr<Material> sky;
     bool postProcessing = false;
     // Lower depths draw first when several cameras are active.
     float depth = 0;
@@ -40,6 +48,9 @@ public:
 
     // The camera tagged "MainCamera", else the first active camera; null when none.
     static Camera* main();
+
+private:
+    std::string _skyPath;
 };
 
 }  // namespace platform

@@ -22,6 +22,21 @@ public:
     // Drawn with the error colour because its asset or shader was unusable.
     bool isFallback = false;
 
+    // Surface patterns drawn in the shader, off unless the content asks for them. They only
+    // shade the colour a little, so the palette's contrasts hold.
+    struct Marks {
+        bool on = false;
+        float spacing = 0.1f;    // between bands across the surface, in its v coordinate
+        float strength = 0.07f;  // how much darker a band is
+        float lineWidth = 0.02f;  // of the dashed line along the middle (u = 0); 0: none
+    } marks;
+    struct Waves {
+        bool on = false;
+        float scale = 0.25f;     // ripples per world unit
+        float speed = 1.0f;      // per second of the renderer's frame clock
+        float strength = 0.08f;  // brightness swing either way
+    } waves;
+
     // _Color and _BaseColor are one tint: setting either sets both, as shaders read one.
     Color GetColor(const std::string& prop) const;
     void SetColor(const std::string& prop, Color c);

@@ -39,6 +39,31 @@ std::shared_ptr<Material> Materials::FromJson(const nlohmann::json& j, const std
                 m->SetColor(it.key(), v);
             }
         }
+        // An option's object switches it on; false (or no field) leaves it off.
+        auto option = [&](const char* key, bool& on, auto&& read) -> bool {
+            auto o = j.find(key);
+            if (o == j.end() || o->is_boolean()) {
+                on = o != j.end() && o->get<bool>();
+                return true;
+            }
+            if (!o->is_object()) return false;
+            on = o->value("on", true);
+            read(*o);
+            return true;
+        };
+        if (!option("marks", m->marks.on, [&](const nlohmann::json& o) {
+                m->marks.spacing = o.value("spacing", m->marks.spacing);
+                m->marks.strength = o.value("strength", m->marks.strength);
+                m->marks.lineWidth = o.value("lineWidth", m->marks.lineWidth);
+            }))
+            return fail("/marks is not an object");
+        if (m->marks.on && !(m->marks.spacing > 0)) return fail("/marks/spacing must be above 0");
+        if (!option("waves", m->waves.on, [&](const nlohmann::json& o) {
+                m->waves.scale = o.value("scale", m->waves.scale);
+                m->waves.speed = o.value("speed", m->waves.speed);
+                m->waves.strength = o.value("strength", m->waves.strength);
+            }))
+            return fail("/waves is not an object");
         if (auto t = j.find("mainTexture"); t != j.end() && t->is_string()) {
             m->mainTexture = Texture::Load(t->get<std::string>());
         }

@@ -210,11 +210,18 @@ void GlDrawer::SetMaterial(const Material& m, bool receiveShadows, int extraBits
     if (m.lit()) bits |= GlShaderVariants::kLit;
     if (m.lit() && receiveShadows && _frame.shadows) bits |= GlShaderVariants::kShadow;
     if (fogThisPass && fog) bits |= GlShaderVariants::kFog;
+    // Impostors have no surface coordinates to mark.
+    if (m.marks.on && !(extraBits & GlShaderVariants::kImpostor)) bits |= GlShaderVariants::kMarks;
+    if (m.waves.on) bits |= GlShaderVariants::kWaves;
     _variants.Use(bits);
     Color c = m.tint();
     Color e = m.emission();
     glUniform4f(_variants.U("uColor"), c.x, c.y, c.z, c.w);
     glUniform4f(_variants.U("uEmission"), e.x, e.y, e.z, e.w);
+    if (bits & GlShaderVariants::kMarks)
+        glUniform3f(_variants.U("uMarks"), m.marks.spacing, m.marks.strength, m.marks.lineWidth);
+    if (bits & GlShaderVariants::kWaves)
+        glUniform3f(_variants.U("uWaves"), m.waves.scale, m.waves.speed, m.waves.strength);
     if (bits & GlShaderVariants::kTex) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, _resources.TextureFor(m.mainTexture));

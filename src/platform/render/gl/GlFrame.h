@@ -102,6 +102,9 @@ struct GlFrame {
 
     // The scene goes straight to the window, not through a texture.
     bool direct = false;
+    // Seconds by the renderer's own frame count at 60 a second, for what moves on its own
+    // (the sea): screenshots at a given frame stay the same whatever the machine's speed.
+    float time = 0;
 };
 
 }  // namespace platform

@@ -27,6 +27,7 @@ void GlOpaquePass::BeginScenePass(const GlFrame& frame, unsigned shadowTexture) 
     pass.shadowStrength = light ? Clamp01(light->shadowStrength) : 0;
     pass.fogColor = RenderSettings::fogColor;
     pass.fog = {RenderSettings::fogStartDistance, RenderSettings::fogEndDistance};
+    pass.time = frame.time;
     _variants.BeginPass(pass);
     _drawer.fogThisPass = RenderSettings::fog;
     glActiveTexture(GL_TEXTURE1);

@@ -31,6 +31,8 @@ bool GlRenderer::Init() {
     _variants.Init(_errorProgram.id());
     if (!_drawer.Init()) return false;
     _targets.Init();
+    // Without its sky the background is its plain colour.
+    _background.Init();
     return true;
 }
 
@@ -43,6 +45,8 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
     f.stats = &stats;
     f.cam = Camera::main();
     f.light = Light::main();
+    // Wrapped so the shaders' sines keep their precision in long sessions.
+    f.time = static_cast<float>(_resources.frame() % (60u * 3600u)) / 60.0f;
     f.windowWidth = Screen::width();
     f.windowHeight = Screen::height();
     f.width = std::max(1, static_cast<int>(f.windowWidth * preset.renderScale));

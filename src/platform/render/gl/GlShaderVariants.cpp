@@ -28,8 +28,9 @@ GlProgram& GlShaderVariants::Use(int bits) {
         v.program = GlProgram(_errorProgram);
     } else if (fresh) {
         std::string defines;
-        const char* names[] = {"TEX", "LIT", "SHADOW", "FOG", "VCOLOR", "INSTANCED", "IMPOSTOR"};
-        for (int i = 0; i < 7; ++i)
+        const char* names[] = {"TEX",       "LIT",      "SHADOW", "FOG",  "VCOLOR",
+                               "INSTANCED", "IMPOSTOR", "MARKS",  "WAVES"};
+        for (int i = 0; i < 9; ++i)
             if (bits & (1 << i)) defines += std::string("#define ") + names[i] + "\n";
         unsigned id = GlProgram::Build(defines + glsl::kMainVs, defines + glsl::kMainFs,
                                        "Standard " + std::to_string(bits));
@@ -61,6 +62,7 @@ void GlShaderVariants::SetPassUniforms() {
     glUniform4f(U("uFogColor"), _pass.fogColor.x, _pass.fogColor.y, _pass.fogColor.z,
                 _pass.fogColor.w);
     glUniform2f(U("uFog"), _pass.fog.x, _pass.fog.y);
+    glUniform1f(U("uTime"), _pass.time);
     glUniform1i(U("uTex"), 0);
     glUniform1i(U("uShadow"), 1);
 }

@@ -19,7 +19,9 @@ public:
         kFog = 8,
         kVColor = 16,
         kInstanced = 32,
-        kImpostor = 64
+        kImpostor = 64,
+        kMarks = 128,
+        kWaves = 256
     };
     // Uniforms shared by every draw of a pass, given to each program when it is first used.
     struct PassUniforms {
@@ -29,6 +31,8 @@ public:
         Vec2 shadowMax{1, 1};
         Color fogColor{};
         Vec2 fog{};
+        // Seconds by the renderer's frame clock: a given frame always looks the same.
+        float time = 0;
     };
 
     GlShaderVariants() = default;

@@ -28,8 +28,11 @@ layout(location = 8) in mat3 aNormalMat;
 #if defined(LIT) && !defined(IMPOSTOR)
 out vec3 vNormal;
 #endif
-#ifdef TEX
+#if defined(TEX) || defined(MARKS)
 out vec2 vUv;
+#endif
+#ifdef WAVES
+out vec2 vGround;
 #endif
 #ifdef FOG
 uniform vec2 uFog;
@@ -69,8 +72,11 @@ void main() {
     vNormal = mat3(uNormalMat) * aNormal;
 #endif
 #endif
-#ifdef TEX
+#if defined(TEX) || defined(MARKS)
     vUv = aUv;
+#endif
+#ifdef WAVES
+    vGround = w.xz;
 #endif
 #if defined(SHADOW) && !defined(IMPOSTOR)
     // The light's projection is orthographic: no divide, and the texture-space offset is
@@ -99,8 +105,16 @@ uniform mat4 uViewProj;
 #elif defined(LIT)
 in vec3 vNormal;
 #endif
-#ifdef TEX
+#if defined(TEX) || defined(MARKS)
 in vec2 vUv;
+#endif
+#ifdef MARKS
+uniform vec3 uMarks;  // spacing, strength, line width
+#endif
+#ifdef WAVES
+in vec2 vGround;
+uniform vec3 uWaves;  // scale, speed, strength
+uniform float uTime;
 #endif
 #ifdef FOG
 in float vFog;
@@ -142,6 +156,26 @@ void main() {
 #ifdef VCOLOR
     c *= vColor;
 #endif
+    float shade = 1.0;
+#ifdef MARKS
+    // Bands across and a dashed line along, in the surface's own coordinates (u across, v
+    // along), so they stay on it and pass under a moving eye. Where a band shrinks below a
+    // pixel it fades out instead of shimmering.
+    float along = vUv.y / uMarks.x;
+    float tri = abs(fract(along) - 0.5) * 2.0;
+    float fade = clamp(1.5 - fwidth(along) * 3.0, 0.0, 1.0);
+    float band = smoothstep(0.55, 0.8, tri);
+    float line = step(0.5, fract(along)) * (1.0 - smoothstep(uMarks.z * 0.7, uMarks.z, abs(vUv.x)));
+    shade *= 1.0 - uMarks.y * fade * max(band, line);
+#endif
+#ifdef WAVES
+    // Two swells running in different directions at different speeds: enough to see the sea
+    // move, two sines a pixel. (A product of sines looked like a chequerboard.)
+    vec2 q = vGround * uWaves.x;
+    float t = uTime * uWaves.y;
+    float swell = sin(dot(q, vec2(0.45, 0.9)) - t) * 0.6 + sin(dot(q, vec2(1.3, -0.5)) - t * 1.4) * 0.4;
+    shade *= 1.0 + uWaves.z * swell;
+#endif
     vec3 rgb = c.rgb;
 #ifdef LIT
 #ifdef IMPOSTOR
@@ -168,6 +202,10 @@ void main() {
     }
 #endif
     rgb = c.rgb * (uAmbient + uLightColor * nd * lightAmount) + uEmission.rgb;
+#endif
+#if defined(MARKS) || defined(WAVES)
+    // On the lit colour: a surface lit past white still shows its pattern.
+    rgb = min(rgb, vec3(1.0)) * shade;
 #endif
 #ifdef FOG
     rgb = mix(uFogColor.rgb, rgb, clamp(vFog, 0.0, 1.0));
@@ -218,6 +256,32 @@ void main() {
 const char* const kErrorFs = R"(
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }
+)";
+
+const char* const kSkyVs = R"(
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    // Points of the far plane: their depth is the same, so the ray to them is linear on
+    // the screen and the pixel only has to normalise it.
+    vec4 w = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = w.xyz / w.w - uEye;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFs = R"(
+in vec3 vRay;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform float uTop;  // how high the ray reaches at the top of the view
+out vec4 fragColor;
+void main() {
+    float up = vRay.y / length(vRay);
+    fragColor = vec4(mix(uHorizon, uZenith, smoothstep(0.0, uTop, up)), 1.0);
+}
 )";
 
 const char* const kPostVs = R"(

@@ -12,6 +12,9 @@ extern const char* const kDepthFs;
 extern const char* const kDiscFs;
 // Magenta: what draws when a program does not build.
 extern const char* const kErrorFs;
+// A full-screen triangle shading the sky from the horizon's colour up to the zenith's.
+extern const char* const kSkyVs;
+extern const char* const kSkyFs;
 // A full-screen triangle that copies (and may post-process) a texture.
 extern const char* const kPostVs;
 extern const char* const kPostFs;
