@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "game/BallAssets.h"
-#include "game/Numbes.h"
 #include "game/PlayerObj.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -59,27 +57,10 @@ void HitEffects::Clear() {
     SetFlashAlpha(0);
 }
 
-Color HitEffects::LookColour(const PlayerObj& player, int logNumber) {
-    const auto& balls = player.balls();
-    std::shared_ptr<platform::Material> material;
-    if (logNumber >= 1 && size_t(logNumber - 1) < balls.size()) {
-        if (auto* r = RendererIn(balls[size_t(logNumber - 1)])) material = r->material();
-    } else if (Numbes* big = player._bigNumber) {
-        // Past the prepared looks the big-number ball shows the numbers, its materials
-        // repeating as the number runs past its list.
-        if (big->_assets && !big->_assets->materials.empty()) {
-            int n = int(big->_assets->materials.size());
-            material = big->_assets->materials[size_t(((logNumber - 1) % n + n) % n)];
-        } else if (auto* r = RendererIn(big->gameObject())) {
-            material = r->material();
-        }
-    } else if (!balls.empty()) {
-        int n = int(balls.size());
-        if (auto* r = RendererIn(balls[size_t(((logNumber - 1) % n + n) % n)]))
-            material = r->material();
-    }
-    if (!material) return kWhite;
-    Color c = material->tint();
+Color HitEffects::LookColour(GameObject* visual) {
+    platform::MeshRenderer* r = RendererIn(visual);
+    if (!r || !r->material()) return kWhite;
+    Color c = r->material()->tint();
     c.w = 1;
     return c;
 }
@@ -99,14 +80,20 @@ void HitEffects::SoftBurstLook(platform::ParticleSystem& system) {
 }
 
 void HitEffects::Merge(PlayerObj& player) {
-    platform::ParticleSystem* system = player._getParticle;
-    if (!system) return;
-    SoftBurstLook(*system);
-    Color c = LookColour(player, player.logNumber);
-    Color light = platform::Lerp(c, kWhite, 0.45f);
-    system->startColor = c;
-    system->startColor2 = light;
-    system->EmitBurst(kMergeParticles, c, light, 9);
+    if (platform::ParticleSystem* system = player._getParticle) SoftBurstLook(*system);
+}
+
+void HitEffects::NewLook(PlayerObj& player) {
+    GameObject* visual = player.currentBall();
+    if (platform::ParticleSystem* system = player._getParticle) {
+        SoftBurstLook(*system);
+        Color c = LookColour(visual);
+        Color light = platform::Lerp(c, kWhite, 0.45f);
+        system->startColor = c;
+        system->startColor2 = light;
+        system->EmitBurst(kMergeParticles, c, light, 11);
+    }
+    PopNumber(visual);
 }
 
 void HitEffects::PopNumber(GameObject* visual) {
@@ -142,7 +129,7 @@ void HitEffects::TrapHit() {
 }
 
 void HitEffects::Death(PlayerObj& player, bool hitSomething) {
-    Color c = LookColour(player, player.logNumber);
+    Color c = LookColour(player.currentBall());
     if (platform::ParticleSystem* system = player._getParticle) {
         SoftBurstLook(*system);
         if (hitSomething)
@@ -197,6 +184,7 @@ void HitEffects::Confetti(platform::ParticleSystem* system) {
     system->gravityModifier = 0.45f;
     system->fadeStart = 0.45f;
     system->coneAngle = 55;
+    system->startRadius = 0.5f;
     system->Play();
 }
 

@@ -21,7 +21,7 @@ public:
     static constexpr float kWallFlashAlpha = 0.3f, kWallFlashSeconds = 0.18f;
     static constexpr float kTrapFlashAlpha = 0.35f, kTrapFlashSeconds = 0.25f;
     static constexpr float kDeathFlashAlpha = 0.4f, kDeathFlashSeconds = 0.3f;
-    static constexpr int kMergeParticles = 28;
+    static constexpr int kMergeParticles = 36;
     static constexpr int kDeathParticles = 44;
     static constexpr int kConfettiParticles = 220;
     // The number overshoots to this scale and settles back within kPopSeconds.
@@ -34,9 +34,13 @@ public:
     // A new level or a reload: no flash, no shake.
     void Clear();
 
-    // The player took in a ball of its number: a burst in the colour of the new number.
+    // The player takes in a ball of its number: its burst gets the soft look (and no burst of
+    // its own, which would show the old colour).
     void Merge(PlayerObj& player);
-    // The player's new look shows: its number pops.
+    // The new look shows: a burst in its colour, and its number pops.
+    void NewLook(PlayerObj& player);
+    // The number of a look pops: a short overshoot of what shows it, never of the ball's own
+    // object, which carries its collider.
     void PopNumber(platform::GameObject* visual);
     // A wall the ball was strong enough for bursts.
     void WallBurst();
@@ -48,8 +52,8 @@ public:
     // The goal's confetti: many soft round particles that drift and fade.
     void Confetti(platform::ParticleSystem* system);
 
-    // The colour the ball material shows for this log number on this player.
-    static platform::Color LookColour(const PlayerObj& player, int logNumber);
+    // The colour a ball look's material shows (white when it has none).
+    static platform::Color LookColour(platform::GameObject* visual);
 
     CameraShake& shake() { return _shake; }
     const CameraShake& shake() const { return _shake; }

@@ -348,7 +348,7 @@ void PlayerObj::OnMerge(Ball* other) {
         if (_currentBall) _currentBall->SetActive(false);
         _currentBall = VisualForLogNumber();
         if (_currentBall) _currentBall->SetActive(true);
-        HitEffects::Shared().PopNumber(_currentBall);
+        HitEffects::Shared().NewLook(*this);
         GameObject* b = _rigidBody ? _rigidBody->gameObject() : gameObject();
         _scaleTween = platform::Tweens::Scale(b, 1.5f, 0.2f).SetLoops(2, platform::LoopType::Yoyo);
         if (GameObject* g = gone.Get()) g->SetActive(false);

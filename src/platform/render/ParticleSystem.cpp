@@ -50,7 +50,7 @@ void ParticleSystem::Emit(int count, Color a, Color b, float speed) {
         float sz = std::sqrt(std::fmax(0.0f, 1 - cz * cz));
         Vec3 dir = rot * Vec3{sz * std::cos(phi), cz, sz * std::sin(phi)};
         Particle p;
-        p.position = origin;
+        p.position = origin + dir * startRadius;
         // Speeds spread a little, so a burst is a cloud rather than a shell.
         p.velocity = dir * (speed * (soft ? 0.6f + 0.4f * Next01(_seed) : 1.0f));
         p.color = Lerp(a, b, Next01(_seed));
@@ -160,6 +160,7 @@ void ParticleSystem::Reflect(FieldVisitor& v) {
     v("sizeOverLife", sizeOverLife);
     v("drag", drag);
     v("fadeStart", fadeStart);
+    v("startRadius", startRadius);
 }
 
 void ParticleSystem::Awake() {

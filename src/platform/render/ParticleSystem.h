@@ -50,6 +50,9 @@ public:
     float drag = 0.0f;
     // Share of the lifetime after which a soft particle starts to fade (it fades smoothly to 0).
     float fadeStart = 0.0f;
+    // Particles start this far out along their direction: a burst from a ball's surface
+    // rather than from inside it.
+    float startRadius = 0.0f;
 
     void Play();
     // Stops emitting; living particles run out.
