@@ -177,7 +177,8 @@ void HitEffects::Confetti(platform::ParticleSystem* system) {
     system->burstCount = kConfettiParticles;
     system->maxParticles = kConfettiParticles * 2;
     system->startLifetime = 1.7f;
-    system->startSize = 0.45f;
+    // Small enough that each blob reads as a round dot, even near the camera.
+    system->startSize = 0.28f;
     system->sizeOverLife = 0.6f;
     system->startSpeed = 17;
     system->drag = 1.4f;

@@ -23,7 +23,7 @@ public:
     static constexpr float kDeathFlashAlpha = 0.4f, kDeathFlashSeconds = 0.3f;
     static constexpr int kMergeParticles = 36;
     static constexpr int kDeathParticles = 44;
-    static constexpr int kConfettiParticles = 220;
+    static constexpr int kConfettiParticles = 260;
     // The number overshoots to this scale and settles back within kPopSeconds.
     static constexpr float kPopPeak = 1.35f, kPopSeconds = 0.28f;
     // A dead ball fades to this alpha over the first seconds of the death wait.
