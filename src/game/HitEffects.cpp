@@ -129,6 +129,9 @@ void HitEffects::TrapHit() {
 }
 
 void HitEffects::Death(PlayerObj& player, bool hitSomething) {
+    // A dead ball can still fall into the sea during its wait: one death, one fade.
+    if (_lastDeath.Get() == player.gameObject()) return;
+    _lastDeath = platform::ObjectHandle(player.gameObject());
     Color c = LookColour(player.currentBall());
     if (platform::ParticleSystem* system = player._getParticle) {
         SoftBurstLook(*system);

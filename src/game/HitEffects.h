@@ -68,6 +68,7 @@ private:
     CameraShake _shake;
     platform::Color _flash{1, 1, 1, 0};
     int _flashSerial = 0;
+    platform::ObjectHandle _lastDeath;
 };
 
 }  // namespace tumblix

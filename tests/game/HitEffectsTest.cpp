@@ -164,7 +164,11 @@ TEST(HitEffects, CrashedBallBurstsAndFadesWithoutTouchingTheSharedMaterial) {
     EXPECT_EQ(e.burst->particleCount(), HitEffects::kDeathParticles);
     EXPECT_GT(HitEffects::Shared().flash().w, 0.3f);
     EXPECT_TRUE(HitEffects::Shared().shake().active());
-    e.f.Frames(int(HitEffects::kDeadFadeSeconds / 0.02f) + 5);
+    // Falling into the sea during the wait is the same death: no second burst or fade.
+    e.f.Frames(10);
+    e.player->FallIn(nullptr);
+    EXPECT_LE(e.burst->particleCount(), HitEffects::kDeathParticles);
+    e.f.Frames(int(HitEffects::kDeadFadeSeconds / 0.02f) - 5);
     ASSERT_NE(renderer->material(), shared);
     EXPECT_TRUE(renderer->material()->transparent);
     EXPECT_NEAR(renderer->material()->tint().w, HitEffects::kDeadAlpha, 1e-4f);
