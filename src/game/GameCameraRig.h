@@ -8,6 +8,7 @@
 
 #include "camera/CameraController.h"
 #include "camera/CameraRigMath.h"
+#include "platform/core/Math.h"
 
 namespace platform {
 class Camera;
@@ -46,6 +47,20 @@ public:
     bool _cameraControllDisabled = false;
     platform::GameObject* _mainSea = nullptr;
     platform::GameObject* _subSea = nullptr;
+
+    // Where the rig itself put the camera: the shake is added on top for the frame and taken
+    // off before the next step, so the controller only ever sees its own positions.
+    platform::Vec3 restPosition() const { return _shaken ? _restPosition : CameraPosition(); }
+    platform::Vec3 shakeOffset() const { return _shaken ? _shakeOffset : platform::Vec3{}; }
+
+private:
+    platform::Vec3 CameraPosition() const;
+    void TakeOffShake();
+    void ApplyShake(platform::Vec3 ball, float deltaTime);
+
+    platform::Vec3 _restPosition;
+    platform::Vec3 _shakeOffset;
+    bool _shaken = false;
 };
 
 }  // namespace tumblix

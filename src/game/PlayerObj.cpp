@@ -16,6 +16,7 @@
 #include "game/Features.h"
 #include "game/Goal.h"
 #include "game/GoalHole.h"
+#include "game/HitEffects.h"
 #include "game/InfinityLevelManager.h"
 #include "game/InputHandlerRect.h"
 #include "game/Main.h"
@@ -337,6 +338,7 @@ void PlayerObj::OnMerge(Ball* other) {
     body->transform().SetLocalScale({1, 1, 1});
     logNumber += 1;
     OnNumberChange(Number());
+    HitEffects::Shared().Merge(*this);
     if (_getParticle) _getParticle->Play();
     GameObject* absorbed = other->gameObject();
     DisableColliders(absorbed);
@@ -346,6 +348,7 @@ void PlayerObj::OnMerge(Ball* other) {
         if (_currentBall) _currentBall->SetActive(false);
         _currentBall = VisualForLogNumber();
         if (_currentBall) _currentBall->SetActive(true);
+        HitEffects::Shared().NewLook(*this);
         GameObject* b = _rigidBody ? _rigidBody->gameObject() : gameObject();
         _scaleTween = platform::Tweens::Scale(b, 1.5f, 0.2f).SetLoops(2, platform::LoopType::Yoyo);
         if (GameObject* g = gone.Get()) g->SetActive(false);
@@ -356,6 +359,7 @@ void PlayerObj::OnMerge(Ball* other) {
 
 void PlayerObj::OnDamage(platform::Collider* other) {
     (void)other;
+    HitEffects::Shared().TrapHit();
     _toMinor = true;
     if (vantu::IVibrator* vib = Vibrator()) vib->VibrateWeak();
     const RemoteConfig& cfg = Config();
@@ -445,6 +449,7 @@ void PlayerObj::FallIn(GameObject* cause) {
     }
     Die();
     deathCause = platform::ObjectHandle(cause);
+    HitEffects::Shared().Death(*this, false);
     // The endless run ends at once.
     if (Main::infinityMode) DeadTimer = kFloatMax;
 }
@@ -452,6 +457,7 @@ void PlayerObj::FallIn(GameObject* cause) {
 void PlayerObj::Crash(GameObject* cause) {
     Die();
     deathCause = platform::ObjectHandle(cause);
+    HitEffects::Shared().Death(*this, true);
 }
 
 void PlayerObj::ReachEndLine(platform::Collider& volume) {
@@ -479,7 +485,7 @@ void PlayerObj::EnterGoalSlot(int index, platform::Collider& volume) {
     if (index == n || (index == 4096 && n >= 4096)) {
         volume.SetEnabled(false);
         platform::Time::setTimeScale(1);
-        if (_goalParticle) _goalParticle->Play();
+        HitEffects::Shared().Confetti(_goalParticle);
         BallSoundCue::Clear(Config().SeVersion(), n).Play();
         if (vantu::IVibrator* vib = Vibrator()) vib->VibrateStrong();
         Cleared = true;

@@ -6,6 +6,7 @@
 #include "game/BallSoundCue.h"
 #include "game/CoreServices.h"
 #include "game/GameRuleUtilities.h"
+#include "game/HitEffects.h"
 #include "game/PlayerObj.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -73,6 +74,7 @@ void RoadPartNumberWall::Burst(float speed) {
     if (CoreServices::Instance)
         if (vantu::IVibrator* v = CoreServices::Instance->Vibrator()) v->VibrateStrong();
     BallSoundCue::ForClip("ForNative/Glass_explosion_1", -0.3f).Play();
+    HitEffects::Shared().WallBurst();
     platform::Sequences::Start(HideByDelayAsync(3));
 }
 

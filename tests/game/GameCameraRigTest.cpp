@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/GameCameraRig.h"
+#include "game/HitEffects.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
 #include "support/CameraFixture.h"
@@ -175,3 +176,58 @@ TEST(GameCameraRigTest, WithoutACameraNothingBreaks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ball's height on screen as a share from the top.
+float BallFromTop(const Camera& camera, Vec3 ball) {
+    return 1 - camera.WorldToViewportPoint(ball).y;
+}
+
+}  // namespace
+
+TEST(GameCameraRigTest, ShakeStaysOffTheRigsPathAndKeepsTheBallInItsBand) {
+    // Two runs of the same road, one shaken by repeated hits: the shaken camera must come
+    // back to exactly the other one's positions, and the ball must stay in the band of the
+    // screen the rig keeps it in.
+    auto run = [](bool shaken, std::vector<Vec3>& rest, float& worstShift, float& lo, float& hi) {
+        RigScene s;
+        s.rig._cameraTopMargin = 0.12f;
+        s.rig._cameraBottomMargin = 0.1f;
+        s.rig._cameraLeftMargin = 0.06f;
+        s.rig._cameraRightMargin = 0.06f;
+        tumblix::HitEffects::Shared().Clear();
+        s.rig.PlaceForNewLevel(StraightRoad(0));
+        worstShift = 0;
+        lo = 1;
+        hi = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            GameCameraRig::Inputs in = StraightRoad(frame * 0.4f);
+            if (shaken && frame % 20 == 5) tumblix::HitEffects::Shared().WallBurst();
+            s.rig.UpdateCamera(in, 1.0f / 60);
+            rest.push_back(s.rig.restPosition());
+            float y = BallFromTop(*s.camera, in.viewPosition);
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+            // Where the ball would be without the shake this frame.
+            Vec3 shakenAt = s.camera->transform().position();
+            s.cameraObject.transform().SetPosition(s.rig.restPosition());
+            worstShift = std::max(worstShift, std::fabs(BallFromTop(*s.camera, in.viewPosition) - y));
+            s.cameraObject.transform().SetPosition(shakenAt);
+        }
+        tumblix::HitEffects::Shared().Clear();
+    };
+    std::vector<Vec3> calm, shaken;
+    float calmShift, shakenShift, calmLo, calmHi, lo, hi;
+    run(false, calm, calmShift, calmLo, calmHi);
+    run(true, shaken, shakenShift, lo, hi);
+    ASSERT_EQ(calm.size(), shaken.size());
+    for (size_t i = 0; i < calm.size(); ++i) ASSERT_EQ(calm[i], shaken[i]) << "frame " << i;
+    EXPECT_EQ(calmShift, 0.0f);
+    EXPECT_GT(shakenShift, 0.002f) << "the hits must show";
+    EXPECT_LE(shakenShift, tumblix::CameraShake::kMaxAmplitude * 1.05f);
+    EXPECT_GE(lo, 0.5f);
+    EXPECT_LE(hi, 0.85f);
+    EXPECT_GE(calmLo, 0.5f);
+    EXPECT_LE(calmHi, 0.85f);
+}

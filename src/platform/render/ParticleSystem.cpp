@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/render/Camera.h"
 
 namespace platform {
 
@@ -11,7 +12,9 @@ float Next01(uint32_t& s) {
     s = s * 1664525u + 1013904223u;
     return static_cast<float>(s >> 8) / 16777216.0f;
 }
+
 }  // namespace
+
 
 void ParticleSystem::Play() {
     if (!_playing && _time >= duration && !looping) _time = 0, _burstDone = false;
@@ -22,6 +25,7 @@ void ParticleSystem::Stop() { _playing = false; }
 
 void ParticleSystem::Clear() {
     _particles.clear();
+    _quads.clear();
     _emitCarry = 0;
 }
 
@@ -30,7 +34,13 @@ void ParticleSystem::SetTime(float t) {
     if (_time == 0) _burstDone = false;
 }
 
-void ParticleSystem::Emit(int count) {
+void ParticleSystem::Emit(int count) { Emit(count, startColor, startColor2, startSpeed); }
+
+void ParticleSystem::EmitBurst(int count, Color a, Color b, float speed) {
+    Emit(count, a, b, speed);
+}
+
+void ParticleSystem::Emit(int count, Color a, Color b, float speed) {
     Vec3 origin = transform().position();
     Quat rot = transform().rotation();
     float cosMax = std::cos(Clamp(coneAngle, 0, 180) * kDeg2Rad);
@@ -40,10 +50,11 @@ void ParticleSystem::Emit(int count) {
         float sz = std::sqrt(std::fmax(0.0f, 1 - cz * cz));
         Vec3 dir = rot * Vec3{sz * std::cos(phi), cz, sz * std::sin(phi)};
         Particle p;
-        p.position = origin;
-        p.velocity = dir * startSpeed;
-        p.color = Lerp(startColor, startColor2, Next01(_seed));
-        p.size = startSize;
+        p.position = origin + dir * startRadius;
+        // Speeds spread a little, so a burst is a cloud rather than a shell.
+        p.velocity = dir * (speed * (soft ? 0.6f + 0.4f * Next01(_seed) : 1.0f));
+        p.color = Lerp(a, b, Next01(_seed));
+        p.size = p.baseSize = startSize;
         p.lifetime = startLifetime > 0 ? startLifetime : 0.001f;
         _particles.push_back(p);
     }
@@ -79,7 +90,9 @@ void ParticleSystem::Simulate(float dt) {
         p.age += dt;
         if (p.age >= p.lifetime) continue;
         p.velocity += gravity * dt;
+        if (drag > 0) p.velocity *= std::fmax(0.0f, 1 - drag * dt);
         p.position += p.velocity * dt;
+        p.size = p.baseSize * Lerp(1, sizeOverLife, p.age / p.lifetime);
         _particles[out++] = p;
     }
     _particles.resize(out);
@@ -89,6 +102,43 @@ void ParticleSystem::StepFrame(int frame, float dt) {
     if (frame == _lastFrame) return;
     _lastFrame = frame;
     Simulate(dt);
+    if (soft) BuildSoftQuads();
+    else _quads.clear();
+}
+
+float ParticleSystem::AlphaOf(const Particle& p) const {
+    if (!fadeOut) return p.color.w;
+    float t = Clamp01(p.age / p.lifetime);
+    if (!soft) return p.color.w * (1 - t);
+    float start = Clamp(fadeStart, 0, 0.99f);
+    float f = Clamp01((t - start) / (1 - start));
+    return p.color.w * (1 - f * f * (3 - 2 * f));
+}
+
+void ParticleSystem::BuildSoftQuads() {
+    _quads.clear();
+    if (_particles.empty()) return;
+    _quads.reserve(_particles.size() * kQuadsPerSoftParticle);
+    // A core and four lobes offset along the camera's axes: their union is nearly a disc,
+    // and where they overlap the blob is denser, so its rim reads soft.
+    const Camera* cam = Camera::main();
+    Quat facing = cam ? cam->transform().rotation() : Quat::Identity();
+    Vec3 right = facing * Vec3::Right(), up = facing * Vec3::Up();
+    for (const Particle& p : _particles) {
+        Particle q = p;
+        // The renderer's own fade works from age over lifetime: this fade replaces it.
+        q.age = 0;
+        q.lifetime = 1;
+        q.color.w = AlphaOf(p) * 0.5f;
+        q.size = p.size * 0.72f;
+        _quads.push_back(q);
+        q.size = p.size * 0.5f;
+        const float d = p.size * 0.25f;
+        for (Vec3 o : {right * d, right * -d, up * d, up * -d}) {
+            q.position = p.position + o;
+            _quads.push_back(q);
+        }
+    }
 }
 
 void ParticleSystem::Reflect(FieldVisitor& v) {
@@ -106,6 +156,11 @@ void ParticleSystem::Reflect(FieldVisitor& v) {
     v("coneAngle", coneAngle);
     v("maxParticles", maxParticles);
     v("fadeOut", fadeOut);
+    v("soft", soft);
+    v("sizeOverLife", sizeOverLife);
+    v("drag", drag);
+    v("fadeStart", fadeStart);
+    v("startRadius", startRadius);
 }
 
 void ParticleSystem::Awake() {
