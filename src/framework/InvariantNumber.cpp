@@ -1,6 +1,7 @@
 #include "framework/InvariantNumber.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -90,6 +91,12 @@ std::string InvariantNumber::Format(float value) {
         if (static_cast<float>(back) == value) break;
     }
     return text;
+}
+
+std::string InvariantNumber::Fixed(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
 }
 
 }  // namespace vantu

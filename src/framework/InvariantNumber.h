@@ -17,6 +17,8 @@ public:
     static std::optional<float> ParseFloat(std::string_view text);
     // Shortest text that reads back as the same float.
     static std::string Format(float value);
+    // A fixed number of decimals, for log lines.
+    static std::string Fixed(double value, int decimals);
 };
 
 }  // namespace vantu

@@ -15,11 +15,7 @@ namespace vantu {
 namespace {
 using platform::Log;
 
-std::string Fixed(double v, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-    return buffer;
-}
+std::string Fixed(double v, int decimals) { return InvariantNumber::Fixed(v, decimals); }
 std::string Num(float v) { return InvariantNumber::Format(v); }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "framework/ConsentDialog.h"
 #include "framework/HiddenCommand.h"
 #include "framework/Vibrator.h"
+#include "framework/InvariantNumber.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/sequence/Sequences.h"
@@ -16,11 +17,7 @@ namespace vantu {
 namespace {
 using platform::Log;
 
-std::string Fixed(double v, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-    return buffer;
-}
+std::string Fixed(double v, int decimals) { return InvariantNumber::Fixed(v, decimals); }
 }  // namespace
 
 SystemService::SystemService() = default;

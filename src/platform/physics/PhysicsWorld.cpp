@@ -698,16 +698,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit.point = FromBt(cb.m_hitPointWorld);
     hit.normal = FromBt(cb.m_hitNormalWorld);
     hit.distance = cb.m_closestHitFraction * maxDistance;
-    hit.collider = nullptr;
-    if (const ProxyInfo* info = InfoOf(cb.m_collisionObject)) {
-        if (info->standalone) {
-            hit.collider = info->standalone->collider;
-        } else if (info->body && !info->body->solids.empty()) {
-            int i = info->body->isCompound ? cb.childIndex : 0;
-            if (i < 0 || i >= int(info->body->solids.size())) i = 0;
-            hit.collider = info->body->solids[i]->collider;
-        }
-    }
+    hit.collider = HitCollider(cb.m_collisionObject, cb.childIndex);
     return true;
 }
 

@@ -78,6 +78,18 @@ struct ColliderEntry {
     bool inWorld = false;
 };
 
+// The collider a ray hit on a Bullet object: a standalone collider's own, or the body's
+// solid at the hit child index (its first solid for a shape that is not compound).
+inline Collider* HitCollider(const btCollisionObject* object, int childIndex) {
+    const auto* info = static_cast<const ProxyInfo*>(object->getUserPointer());
+    if (!info) return nullptr;
+    if (info->standalone) return info->standalone->collider;
+    if (!info->body || info->body->solids.empty()) return nullptr;
+    int i = info->body->isCompound ? childIndex : 0;
+    if (i < 0 || i >= int(info->body->solids.size())) i = 0;
+    return info->body->solids[i]->collider;
+}
+
 struct PairState {
     uint32_t a = 0, b = 0;  // collider serials, a < b
     bool trigger = false;

@@ -35,6 +35,23 @@ float SphereRadius(const MeshData& m, const std::vector<Vec3>& normals, Vec3 cen
 
 }  // namespace
 
+void GlResources::BindVertexLayout(int strideFloats, bool withColor) {
+    const GLsizei stride = strideFloats * sizeof(float);
+    const auto at = [](int floats) { return reinterpret_cast<void*>(floats * sizeof(float)); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(3));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(6));
+    if (withColor) {
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(8));
+    } else {
+        glDisableVertexAttribArray(3);
+    }
+}
+
 GlResources::~GlResources() {
     for (auto& [k, m] : _meshes) {
         glDeleteVertexArrays(1, &m.vao);
@@ -115,16 +132,7 @@ void GlResources::UploadMesh(GpuMesh& g, const MeshData& m) {
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices->size() * 2, indices->data(), GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(6 * sizeof(float)));
-    glDisableVertexAttribArray(3);
+    BindVertexLayout(8, false);
     glBindVertexArray(0);
     g.indexCount = static_cast<int>(indices->size());
     Vec3 lo, hi;

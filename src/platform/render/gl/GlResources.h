@@ -35,6 +35,10 @@ public:
     // normals pointing out from its centre, may be drawn as a sphere impostor.
     static constexpr float kSphereTolerance = 0.02f;
 
+    // Points the bound vertex array at interleaved floats: position 3, normal 3, uv 2 and,
+    // with colour, a colour 4 in attribute 3 (off otherwise).
+    static void BindVertexLayout(int strideFloats, bool withColor);
+
     GlResources() = default;
     GlResources(const GlResources&) = delete;
     GlResources& operator=(const GlResources&) = delete;
