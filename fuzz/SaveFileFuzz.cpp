@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/WeakEncrypter.h"
 #include "game/SaveData.h"
 #include "platform/core/Log.h"
