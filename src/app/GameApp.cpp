@@ -39,18 +39,16 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Window.h"
 #include "platform/run/FrameHooks.h"
+#include "platform/run/RunContext.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/InstanceLock.h"
 #include "platform/store/KeyValueStore.h"
-#include "platform/sequence/Sequences.h"
-#include "platform/tween/Tweens.h"
 #include "platform/ui/Label.h"
 
 namespace tumblix {
@@ -597,9 +595,8 @@ void GameApp::ShutDown() {
     }
     _loop.reset();
     _scene.reset();
-    platform::Sequences::Clear();
-    platform::Tweens::KillAll();
-    platform::PhysicsWorld::Get().Reset();
+    // No sequence, tween or body outlives the run; the next one starts from a fresh clock.
+    platform::RunContext::Current().Reset();
     if (platform::AudioSystem::started()) platform::AudioSystem::Shutdown();
     _renderer.reset();
     _window.reset();
