@@ -1,6 +1,7 @@
 #include "app/DeathWatch.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "game/PlayerObj.h"
 #include "platform/render/Camera.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/AutoPlayer.h"
@@ -38,18 +39,16 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Window.h"
 #include "platform/run/FrameHooks.h"
+#include "platform/run/RunContext.h"
 #include "platform/services/DeviceInfo.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/InstanceLock.h"
 #include "platform/store/KeyValueStore.h"
-#include "platform/sequence/Sequences.h"
-#include "platform/tween/Tweens.h"
 #include "platform/ui/Label.h"
 
 namespace tumblix {
@@ -146,10 +145,10 @@ bool GameApp::StartUp(std::string& error) {
 
 bool GameApp::TakeServiceSettings(std::string& error) {
     platform::ServiceSettings::Reload();
-    if (_replay && !_replay->run().services.is_null()) {
+    if (_replay && _replay->run().services) {
         // Exactly the recorded settings, whatever this data folder's file says.
         platform::ServiceSettings::Get() = platform::ServiceSettings();
-        platform::ServiceSettings::Get().ApplyJson(_replay->run().services, _options.replayFile);
+        platform::ServiceSettings::Get().ApplyJson(*_replay->run().services, _options.replayFile);
     } else {
         for (const std::string& a : _options.serviceSettings)
             if (!platform::ServiceSettings::Get().Apply(a)) {
@@ -240,9 +239,10 @@ bool GameApp::SetUpPlay(bool freshData, std::string& error) {
         RecordedRun run = RecordedRun::Of(_options);
         run.size = {platform::Screen::width(), platform::Screen::height()};
         run.dpi = platform::Screen::dpi();
-        run.services = platform::ServiceSettings::Get().ToJson();
+        nlohmann::json services = platform::ServiceSettings::Get().ToJson();
         // An empty language follows the locale: keep the one that decides this run.
-        run.services["language"] = platform::DeviceInfo::Locale();
+        services["language"] = platform::DeviceInfo::Locale();
+        run.services = std::make_shared<const nlohmann::json>(std::move(services));
         run.freshData = freshData;
         _recorder = std::make_unique<InputRecorder>();
         if (!_recorder->Open(_options.recordFile, run, error)) return false;
@@ -364,7 +364,7 @@ bool GameApp::StartAtLevel(int level, std::string& error) {
     store.SetInt("powerGaugeLevel", progress.gaugeLevel);
     store.SetInt("powerGaugeExp", progress.gaugeExp);
     store.Flush();
-    _start = {{"level", level}, {"gaugeLevel", progress.gaugeLevel}, {"gaugeExp", progress.gaugeExp}};
+    _start = StartPoint{level, progress.gaugeLevel, progress.gaugeExp};
     platform::Log::Info("Start at level " + std::to_string(level) + ": gauge " +
                         std::to_string(progress.gaugeLevel) + ", experience " +
                         std::to_string(progress.gaugeExp));
@@ -486,39 +486,42 @@ int GameApp::Run() {
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     float simulated = platform::Time::unscaledTime();
-    _summary = _stats->ToJson();
+    nlohmann::json summary = _stats->ToJson();
     int best = 0;
     if (CoreServices::Instance && CoreServices::Instance->SaveData())
         best = CoreServices::Instance->SaveData()->bestScoreLogN;
-    _summary["bestEndlessScoreLogN"] = best;
-    _summary["frames"] = _frame;
-    _summary["simulatedSeconds"] = simulated;
-    _summary["wallSeconds"] = wall;
-    _summary["ratio"] = wall > 0 ? simulated / wall : 0.0;
-    _summary["stateHash"] = StateHash();
-    if (!_start.is_null()) _summary["start"] = _start;
+    summary["bestEndlessScoreLogN"] = best;
+    summary["frames"] = _frame;
+    summary["simulatedSeconds"] = simulated;
+    summary["wallSeconds"] = wall;
+    summary["ratio"] = wall > 0 ? simulated / wall : 0.0;
+    summary["stateHash"] = StateHash();
+    if (_start)
+        summary["start"] = {
+            {"level", _start->level}, {"gaugeLevel", _start->gaugeLevel}, {"gaugeExp", _start->gaugeExp}};
     // How squarely the player's number faced the camera, over the frames it was shown.
-    _summary["playerLabel"] = {{"frames", _labelFrames}, {"worstFacingDeg", _labelWorstDeg}};
+    summary["playerLabel"] = {{"frames", _labelFrames}, {"worstFacingDeg", _labelWorstDeg}};
     // What ended each endless run, and how long it was in view before.
-    if (!_deathWatch.deaths().empty()) _summary["endlessDeaths"] = _deathWatch.ToJson();
-    if (!_framingWatch.levels().empty()) _summary["framing"] = _framingWatch.ToJson();
+    if (!_deathWatch.deaths().empty()) summary["endlessDeaths"] = _deathWatch.ToJson();
+    if (!_framingWatch.levels().empty()) summary["framing"] = _framingWatch.ToJson();
     if (PlayerObj* p = _scene->FindObjectOfType<PlayerObj>()) {
         platform::Vec3 pos = p->Position();
-        _summary["player"] = {{"position", {pos.x, pos.y, pos.z}},
+        summary["player"] = {{"position", {pos.x, pos.y, pos.z}},
                               {"number", p->Number()},
                               {"dead", p->Dead},
                               {"cleared", p->Cleared}};
     }
-    _summary["startupMs"] = _startupMs;
+    summary["startupMs"] = _startupMs;
     if (_frame > 1)
-        _summary["cpuMsPerFrame"] = (ProcessCpuMs() - _cpuMsAtFirstFrame) / (_frame - 1);
+        summary["cpuMsPerFrame"] = (ProcessCpuMs() - _cpuMsAtFirstFrame) / (_frame - 1);
     if (_frameMs.count() > 0)
-        _summary["frameMs"] = {{"median", _frameMs.Percentile(0.5)},
+        summary["frameMs"] = {{"median", _frameMs.Percentile(0.5)},
                                {"p95", _frameMs.Percentile(0.95)},
                                {"p99", _frameMs.Percentile(0.99)}};
-    _summary["peakRssMb"] = platform::MemoryTrim::PeakResidentMb();
-    _summary["errors"] = platform::Log::Count(platform::LogType::Error) +
+    summary["peakRssMb"] = platform::MemoryTrim::PeakResidentMb();
+    summary["errors"] = platform::Log::Count(platform::LogType::Error) +
                          platform::Log::Count(platform::LogType::Exception);
+    _summary = std::make_unique<nlohmann::json>(std::move(summary));
     ShutDown();
     return 0;
 }
@@ -536,6 +539,8 @@ bool GameApp::StartInBrowser() {
     });
     return true;
 }
+
+nlohmann::json GameApp::Summary() const { return _summary ? *_summary : nlohmann::json(); }
 
 nlohmann::json GameApp::BrowserState() const {
     nlohmann::json state = {{"frame", _frame}};
@@ -590,9 +595,8 @@ void GameApp::ShutDown() {
     }
     _loop.reset();
     _scene.reset();
-    platform::Sequences::Clear();
-    platform::Tweens::KillAll();
-    platform::PhysicsWorld::Get().Reset();
+    // No sequence, tween or body outlives the run; the next one starts from a fresh clock.
+    platform::RunContext::Current().Reset();
     if (platform::AudioSystem::started()) platform::AudioSystem::Shutdown();
     _renderer.reset();
     _window.reset();

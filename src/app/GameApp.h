@@ -4,9 +4,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/AppOptions.h"
 #include "app/DeathWatch.h"
@@ -54,7 +55,7 @@ public:
     nlohmann::json BrowserState() const;
 
     // After Run: what a headless run prints.
-    nlohmann::json Summary() const { return _summary; }
+    nlohmann::json Summary() const;
 
 private:
     bool StartUp(std::string& error);
@@ -109,8 +110,13 @@ private:
     FramingWatch _framingWatch;
     int _labelFrames = 0;
     float _labelWorstDeg = 0;
-    nlohmann::json _summary;
-    nlohmann::json _start;  // where --start-level put the run
+    std::unique_ptr<nlohmann::json> _summary;  // null until a run ends
+    struct StartPoint {
+        int level = 0;
+        int gaugeLevel = 0;
+        int gaugeExp = 0;
+    };
+    std::optional<StartPoint> _start;  // where --start-level put the run
 };
 
 }  // namespace tumblix

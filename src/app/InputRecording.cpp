@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/core/JsonText.h"
@@ -132,7 +133,7 @@ bool RecordedRun::ApplyTo(AppOptions& options, std::string& error) const {
     const std::pair<bool, const char*> held[] = {
         {seed.has_value(), "--seed"},     {frameDt.has_value(), "--frame-dt"},
         {size.has_value(), "--size"},     {ab.has_value(), "--ab"},
-        {!services.is_null(), "--service"}, {endless.has_value(), "--endless"},
+        {services != nullptr, "--service"}, {endless.has_value(), "--endless"},
         {dev.has_value(), "--dev"},       {startLevel.has_value(), "--start-level"},
     };
     for (const auto& [recorded, option] : held)
@@ -158,7 +159,7 @@ nlohmann::ordered_json RecordedRun::ToJson() const {
     if (frameDt) j["frameDt"] = *frameDt;
     if (size) j["size"] = {size->first, size->second};
     if (dpi) j["dpi"] = *dpi;
-    if (!services.is_null()) j["services"] = services;
+    if (services) j["services"] = *services;
     if (ab) {
         nlohmann::ordered_json groups = nlohmann::ordered_json::object();
         for (const auto& [slot, text] : *ab) groups[std::to_string(slot)] = text;
@@ -218,7 +219,7 @@ bool RecordedRun::FromJson(const nlohmann::json& j, RecordedRun& out, std::strin
         field = "services";
         if (j.contains("services")) {
             if (!j["services"].is_object()) throw std::invalid_argument("expected an object");
-            run.services = j["services"];
+            run.services = std::make_shared<const nlohmann::json>(j["services"]);
         }
         field = "ab";
         if (j.contains("ab")) {
@@ -252,6 +253,11 @@ bool RecordedRun::FromJson(const nlohmann::json& j, RecordedRun& out, std::strin
     return true;
 }
 
+InputRecorder::InputRecorder()
+    : _events(std::make_unique<nlohmann::ordered_json>(nlohmann::ordered_json::array())) {}
+
+InputRecorder::~InputRecorder() { Close(0); }
+
 bool InputRecorder::Open(const std::string& path, const RecordedRun& run, std::string& error) {
     _out.open(path, std::ios::binary | std::ios::trunc);
     if (!_out) {
@@ -282,18 +288,18 @@ void InputRecorder::ScreenSize(int width, int height) {
 void InputRecorder::Pause(bool paused) { Add(nlohmann::ordered_json{"p", paused ? 1 : 0}); }
 
 void InputRecorder::Add(nlohmann::ordered_json event) {
-    if (_out.is_open()) _events.push_back(std::move(event));
+    if (_out.is_open()) _events->push_back(std::move(event));
 }
 
 void InputRecorder::WriteFrame() {
     const bool ownDt = _dt > 0 && _dt != _frameDt;
-    if (!_out.is_open() || (_events.empty() && !ownDt)) return;
+    if (!_out.is_open() || (_events->empty() && !ownDt)) return;
     nlohmann::ordered_json line;
     line["f"] = _frame;
     if (ownDt) line["dt"] = _dt;
-    line["e"] = std::move(_events);
+    line["e"] = std::move(*_events);
     _out << line.dump() << "\n";
-    _events = nlohmann::ordered_json::array();
+    *_events = nlohmann::ordered_json::array();
 }
 
 void InputRecorder::Close(int lastFrame) {

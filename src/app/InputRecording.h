@@ -28,12 +28,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/AppOptions.h"
 #include "platform/input/Input.h"
@@ -48,7 +48,9 @@ struct RecordedRun {
     std::optional<float> frameDt;
     std::optional<std::pair<int, int>> size;
     std::optional<float> dpi;
-    nlohmann::json services;  // an object of every setting; null when not recorded
+    // An object of every setting; none when not recorded. Shared by copies of the header,
+    // which never change it.
+    std::shared_ptr<const nlohmann::json> services;
     std::optional<std::map<int, std::string>> ab;
     std::optional<bool> endless, dev, autoplay, freshData;
     std::optional<int> startLevel;  // --start-level: the progress written before the run
@@ -66,7 +68,8 @@ struct RecordedRun {
 
 class InputRecorder {
 public:
-    ~InputRecorder() { Close(0); }
+    InputRecorder();
+    ~InputRecorder();
     // Writes the header and starts listening to platform::Input. False (and error set)
     // when the file cannot be written.
     bool Open(const std::string& path, const RecordedRun& run, std::string& error);
@@ -86,7 +89,7 @@ private:
     float _frameDt = 0;
     int _frame = 1;
     float _dt = 0;
-    nlohmann::ordered_json _events = nlohmann::ordered_json::array();
+    std::unique_ptr<nlohmann::ordered_json> _events;  // this frame's, an array
     std::pair<int, int> _screen{0, 0};
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "game/BallManager.h"
@@ -152,6 +153,23 @@ void LevelProgress::Clear(int endLogNumber, const std::vector<PowerGaugeExpTable
         gaugeExp = static_cast<int>(std::min<int64_t>(2147483647, int64_t(gaugeExp) + number));
     }
     check();  // after the experience is stored
+}
+
+LevelProgress LevelProgress::After(
+    const std::vector<std::string>& levels, int cleared,
+    const std::vector<PowerGaugeExpTable>& rows, const nlohmann::json& typicalMerges,
+    const std::function<nlohmann::json(const std::string&)>& prefabOf) {
+    LevelProgress p;
+    const int n = static_cast<int>(levels.size());
+    for (int i = 0; i < cleared && n > 0; ++i) {
+        const std::string& name = levels[static_cast<size_t>(i % n)];
+        auto it = typicalMerges.is_object() ? typicalMerges.find(name) : typicalMerges.end();
+        int end = typicalMerges.is_object() && it != typicalMerges.end() && it->is_number_integer()
+                      ? EndLogNumber(p.gaugeLevel, it->get<int>())
+                      : BestEndLogNumber(prefabOf(name), p.gaugeLevel);
+        p.Clear(end, rows);
+    }
+    return p;
 }
 
 }  // namespace tumblix

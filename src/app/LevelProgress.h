@@ -5,7 +5,8 @@
 // "LevelProgress"), or where none are known, the best the level's balls allow. The gauge
 // takes it by its own rules: one row per check, a check when it is shown and one after the
 // experience is added.
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -33,23 +34,10 @@ public:
     // wraps). `typicalMerges` maps level names to the merges of a typical run (the asset
     // "LevelProgress"); `prefabOf` gives a level's prefab for the others (null json when
     // missing: it earns nothing).
-    template <class PrefabOf>
     static LevelProgress After(const std::vector<std::string>& levels, int cleared,
                                const std::vector<PowerGaugeExpTable>& rows,
-                               const nlohmann::json& typicalMerges, PrefabOf prefabOf) {
-        LevelProgress p;
-        const int n = static_cast<int>(levels.size());
-        for (int i = 0; i < cleared && n > 0; ++i) {
-            const std::string& name = levels[static_cast<size_t>(i % n)];
-            auto it = typicalMerges.is_object() ? typicalMerges.find(name) : typicalMerges.end();
-            int end = typicalMerges.is_object() && it != typicalMerges.end() &&
-                              it->is_number_integer()
-                          ? EndLogNumber(p.gaugeLevel, it->get<int>())
-                          : BestEndLogNumber(prefabOf(name), p.gaugeLevel);
-            p.Clear(end, rows);
-        }
-        return p;
-    }
+                               const nlohmann::json& typicalMerges,
+                               const std::function<nlohmann::json(const std::string&)>& prefabOf);
 };
 
 }  // namespace tumblix

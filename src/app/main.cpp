@@ -1,5 +1,6 @@
 // The tumblix program: the game in a window, or headless for tests and tools.
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/AppOptions.h"

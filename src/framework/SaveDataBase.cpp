@@ -6,7 +6,6 @@
 
 #include "framework/FileIo.h"
 #include "framework/FileWriter.h"
-#include "framework/JsonField.h"
 #include "framework/SaveDataPathUtil.h"
 #include "framework/WeakEncrypter.h"
 #include "platform/core/Log.h"
@@ -15,47 +14,6 @@
 namespace vantu {
 namespace {
 constexpr const char* kRecord = "SaveData";
-
-class JsonWriter : public SaveDataBase::Fields {
-public:
-    void operator()(const char* name, bool& field) override { json[name] = field; }
-    void operator()(const char* name, int32_t& field, int32_t, int32_t) override {
-        json[name] = field;
-    }
-    void operator()(const char* name, double& field, double, double) override {
-        json[name] = field;
-    }
-    void operator()(const char* name,
-                    std::optional<std::vector<std::optional<std::string>>>& field) override {
-        nlohmann::ordered_json texts = nlohmann::ordered_json::array();
-        if (field)
-            for (const auto& t : *field) texts.push_back(t.value_or(""));
-        json[name] = std::move(texts);
-    }
-
-    nlohmann::ordered_json json;
-};
-
-class JsonReader : public SaveDataBase::Fields {
-public:
-    explicit JsonReader(const nlohmann::json& j) : _j(j) {}
-    void operator()(const char* name, bool& field) override {
-        JsonField::Read(_j, name, field, kRecord);
-    }
-    void operator()(const char* name, int32_t& field, int32_t min, int32_t max) override {
-        JsonField::Read(_j, name, field, min, max, kRecord);
-    }
-    void operator()(const char* name, double& field, double min, double max) override {
-        JsonField::Read(_j, name, field, min, max, kRecord);
-    }
-    void operator()(const char* name,
-                    std::optional<std::vector<std::optional<std::string>>>& field) override {
-        JsonField::Read(_j, name, field, kRecord);
-    }
-
-private:
-    const nlohmann::json& _j;
-};
 }  // namespace
 
 int SaveDataBase::TestGroupCount() const {
@@ -99,16 +57,14 @@ void SaveDataBase::Reflect(Fields& v) {
 }
 
 nlohmann::ordered_json SaveDataBase::ToJson() const {
-    JsonWriter writer;
     // The writer only reads the fields; Reflect is one list for both directions.
-    const_cast<SaveDataBase&>(*this).Reflect(writer);
-    return std::move(writer.json);
+    return RecordFields::ToJson(
+        [this](RecordFields& v) { const_cast<SaveDataBase&>(*this).Reflect(v); });
 }
 
 bool SaveDataBase::FromJson(const nlohmann::json& j) {
     if (!j.is_object()) return false;
-    JsonReader reader(j);
-    Reflect(reader);
+    RecordFields::FromJson(j, kRecord, [this](RecordFields& v) { Reflect(v); });
     return true;
 }
 

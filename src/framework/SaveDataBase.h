@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/FileError.h"
+#include "framework/RecordFields.h"
 
 namespace vantu {
 
@@ -49,19 +50,8 @@ public:
     bool SaveWorking() const { return !_saveStatus->failing; }
     static void Delete();
 
-    // The saved fields, each once with its name and range; the file writer and reader
-    // both walk them, in file order.
-    class Fields {
-    public:
-        virtual ~Fields() = default;
-        virtual void operator()(const char* name, bool& field) = 0;
-        // Loaded values outside [min, max] are clamped into it with a warning.
-        virtual void operator()(const char* name, int32_t& field, int32_t min, int32_t max) = 0;
-        virtual void operator()(const char* name, double& field, double min, double max) = 0;
-        // Saved as an array of texts, an absent one as ""; loaded non-texts become none.
-        virtual void operator()(const char* name,
-                                std::optional<std::vector<std::optional<std::string>>>& field) = 0;
-    };
+    // The saved fields, each once with its name and range, in file order.
+    using Fields = RecordFields;
     // The base fields; a game's record lists these first, then its own.
     virtual void Reflect(Fields& v);
 

@@ -1,10 +1,8 @@
 #include "framework/SystemRecord.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-
-#include "framework/JsonField.h"
 #include "framework/SaveDataBase.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
@@ -23,38 +21,30 @@ void SystemRecord::Verify(float defaultDpi) {
     if (urpDpi == 0.0f) urpDpi = defaultDpi;
 }
 
+void SystemRecord::Reflect(RecordFields& v) {
+    v("totalPlayTime", totalPlayTime, 0.0, SaveDataBase::kMaxPlayTime);
+    v("vibrationEnabled", vibrationEnabled);
+    v("soundEnabled", soundEnabled);
+    v("testGroupAssigned", testGroupAssigned);
+    v("reviewRequested", reviewRequested);
+    v("testGroupValues", testGroupValues);
+    v("urpDpi", urpDpi);
+    v("msaa", msaa);
+    v("interstitialCount", interstitialCount, 0, SaveDataBase::kMaxCount);
+    v("rewardedCount", rewardedCount, 0, SaveDataBase::kMaxCount);
+    v("bannerCount", bannerCount, 0, SaveDataBase::kMaxCount);
+    v("firstOpenTime", firstOpenTime);
+}
+
 nlohmann::ordered_json SystemRecord::ToJson() const {
-    nlohmann::ordered_json j;
-    j["totalPlayTime"] = totalPlayTime;
-    j["vibrationEnabled"] = vibrationEnabled;
-    j["soundEnabled"] = soundEnabled;
-    j["testGroupAssigned"] = testGroupAssigned;
-    j["reviewRequested"] = reviewRequested;
-    j["testGroupValues"] = testGroupValues ? nlohmann::ordered_json(*testGroupValues)
-                                           : nlohmann::ordered_json::array();
-    j["urpDpi"] = urpDpi;
-    j["msaa"] = msaa;
-    j["interstitialCount"] = interstitialCount;
-    j["rewardedCount"] = rewardedCount;
-    j["bannerCount"] = bannerCount;
-    j["firstOpenTime"] = firstOpenTime;
-    return j;
+    // The writer only reads the fields; Reflect is one list for both directions.
+    return RecordFields::ToJson(
+        [this](RecordFields& v) { const_cast<SystemRecord&>(*this).Reflect(v); });
 }
 
 bool SystemRecord::FromJson(const nlohmann::json& j) {
     if (!j.is_object()) return false;
-    JsonField::Read(j, "totalPlayTime", totalPlayTime, 0.0, SaveDataBase::kMaxPlayTime, kRecord);
-    JsonField::Read(j, "vibrationEnabled", vibrationEnabled, kRecord);
-    JsonField::Read(j, "soundEnabled", soundEnabled, kRecord);
-    JsonField::Read(j, "testGroupAssigned", testGroupAssigned, kRecord);
-    JsonField::Read(j, "reviewRequested", reviewRequested, kRecord);
-    JsonField::Read(j, "testGroupValues", testGroupValues, kRecord);
-    JsonField::Read(j, "urpDpi", urpDpi, kRecord);
-    JsonField::Read(j, "msaa", msaa, kRecord);
-    JsonField::Read(j, "interstitialCount", interstitialCount, 0, SaveDataBase::kMaxCount, kRecord);
-    JsonField::Read(j, "rewardedCount", rewardedCount, 0, SaveDataBase::kMaxCount, kRecord);
-    JsonField::Read(j, "bannerCount", bannerCount, 0, SaveDataBase::kMaxCount, kRecord);
-    JsonField::Read(j, "firstOpenTime", firstOpenTime, kRecord);
+    RecordFields::FromJson(j, kRecord, [this](RecordFields& v) { Reflect(v); });
     return true;
 }
 

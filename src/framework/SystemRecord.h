@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/RecordFields.h"
+
 namespace platform {
 class KeyValueStore;
 }
@@ -19,6 +21,9 @@ public:
     explicit SystemRecord(float defaultDpi = 250.0f);
     // Repairs values an older build may have left at 0.
     void Verify(float defaultDpi);
+
+    // The stored fields, each once, in the order the stored text holds them.
+    void Reflect(RecordFields& v);
 
     nlohmann::ordered_json ToJson() const;
     // False when `j` is not an object.

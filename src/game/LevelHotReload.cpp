@@ -11,6 +11,7 @@
 #include "platform/assets/Assets.h"
 #include "platform/assets/Prefab.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/render/Materials.h"
 
@@ -104,9 +105,9 @@ void LevelHotReload::Watch(Main& main, const std::string& levelPath) {
         _goodPath = levelPath;
         _good.reset();
         if (auto text = ReadFile(*file)) {
-            auto parsed = nlohmann::json::parse(*text, nullptr, false);
-            if (!parsed.is_discarded() && !parsed.is_null())
-                _good = std::make_unique<nlohmann::json>(std::move(parsed));
+            std::optional<nlohmann::json> parsed = platform::ParseJson(*text);
+            if (parsed && !parsed->is_null())
+                _good = std::make_unique<nlohmann::json>(std::move(*parsed));
         }
     }
     const bool recipeChanged = !recipe.empty() && Changed(recipe);
@@ -119,12 +120,10 @@ void LevelHotReload::ReloadLevel(Main& main, const std::string& levelPath, const
     const std::string source = levelPath;
     auto text = ReadFile(file);
     if (!text) return Report(source, file.filename().string() + ": cannot be read");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const std::exception& e) {
-        return Report(source, file.filename().string() + ": " + Untagged(e.what()));
-    }
+    std::string parseError;
+    std::optional<nlohmann::json> parsed = platform::ParseJson(*text, &parseError);
+    if (!parsed) return Report(source, file.filename().string() + ": " + Untagged(parseError));
+    nlohmann::json j = std::move(*parsed);
     std::string error;
     auto tree = platform::Prefab::BuildFromJson(j, levelPath, &error);
     // What Main keeps parsed is the old file: the next retry reads the new one.

@@ -6,6 +6,7 @@
 #include "platform/core/FrameLoop.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/run/FrameHooks.h"
 #include "platform/sequence/Sequences.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/ServiceSettings.h"
@@ -25,7 +26,9 @@ struct ServiceFrames {
         platform::AdNetwork::Reset();
         platform::VibrationDevice::Reset();
         platform::WallClock::SetSource([this] { return clock; });
-        loop.AddHook(platform::FrameLoop::Phase::AfterUpdate, [] { platform::Sequences::Step(); });
+        // Only the sequence step: the services wait on sequences, and these tests run no
+        // physics or tweens.
+        platform::FrameHooks::Install(loop, platform::FrameHooks::kSequences);
     }
     ~ServiceFrames() {
         platform::Sequences::Clear();

@@ -57,6 +57,47 @@ TEST_F(SystemServiceTest, FirstAccessMakesADatedRecordAndLaterStartsReadIt) {
     EXPECT_EQ(again.GetTestGroupRawValue(0), "SubmergedBall_on");
 }
 
+// Earlier builds stored exactly these texts; they must read back whole and be stored
+// again byte for byte.
+TEST_F(SystemServiceTest, TheStoredTextIsTheSameAsEarlierBuildsWrote) {
+    const std::string full =
+        R"({"totalPlayTime":321.25,"vibrationEnabled":false,"soundEnabled":true,)"
+        R"("testGroupAssigned":true,"reviewRequested":true,)"
+        R"("testGroupValues":["SubmergedBall_on",""],"urpDpi":187.3000030517578,"msaa":4,)"
+        R"("interstitialCount":7,"rewardedCount":3,"bannerCount":12,)"
+        R"("firstOpenTime":"2024-05-01T12:34:56Z"})";
+    const std::string noGroups =
+        R"({"totalPlayTime":0.0,"vibrationEnabled":true,"soundEnabled":false,)"
+        R"("testGroupAssigned":false,"reviewRequested":false,"testGroupValues":[],)"
+        R"("urpDpi":250.0,"msaa":1,"interstitialCount":0,"rewardedCount":0,"bannerCount":0,)"
+        R"("firstOpenTime":""})";
+    SystemService::SaveData r;
+    r.totalPlayTime = 321.25;
+    r.vibrationEnabled = false;
+    r.testGroupAssigned = true;
+    r.reviewRequested = true;
+    r.testGroupValues = std::vector<std::string>{"SubmergedBall_on", ""};
+    r.urpDpi = 187.3f;
+    r.msaa = 4;
+    r.interstitialCount = 7;
+    r.rewardedCount = 3;
+    r.bannerCount = 12;
+    r.firstOpenTime = "2024-05-01T12:34:56Z";
+    EXPECT_EQ(r.ToJsonText(), full);
+    SystemService::SaveData empty;
+    empty.soundEnabled = false;
+    EXPECT_EQ(empty.ToJsonText(), noGroups);
+
+    for (const std::string& text : {full, noGroups}) {
+        Store(text);
+        Log::ResetCounts();
+        EXPECT_FALSE(service.LoadSaveData());
+        service.Save();
+        EXPECT_EQ(KeyValueStore::Shared().GetString(SystemService::kSaveDataKey), text);
+        EXPECT_EQ(Log::Count(LogType::Warning), 0);
+    }
+}
+
 TEST_F(SystemServiceTest, BrokenRecordTextsGiveANewRecord) {
     const std::string deep = "{\"msaa\": 2, \"x\": " + testsupport::NestedArrays(1000) + "}";
     for (const std::string& text :

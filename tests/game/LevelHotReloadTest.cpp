@@ -10,6 +10,7 @@
 #include "geometry/GeometryComponents.h"
 #include "geometry/RoadGenerator.h"
 #include "platform/render/Materials.h"
+#include "support/DeepJson.h"
 
 using namespace gametest;
 namespace fs = std::filesystem;
@@ -118,15 +119,18 @@ TEST_F(LevelHotReloadTest, AnEditedLevelReplacesTheRunningOneKeepingThePlayersPl
 
 TEST_F(LevelHotReloadTest, ABadEditIsShownAndTheLastGoodVersionPlaysOnEvenAfterADeath) {
     const struct {
-        const char* text;
+        std::string text;
         const char* shows;
     } cases[] = {
         {"{\"name\": \"HotA\", ", "parse error"},
         {R"({"name": "HotA", "components": [{"type": "NoSuchThing"}]})", "NoSuchThing"},
         {R"({"name": "HotA"})", "no LevelManager"},
+        // Refused before it is parsed, like every other file read.
+        {HotLevel(70).dump().insert(1, R"("deep": )" + testsupport::NestedArrays(1000) + ","),
+         "nested more than 128 deep"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 60));
         const int before = main->levelObject()->id();
         Write("Prefabs/Levels/HotA.json", c.text);
         reload->Poll(*main);
@@ -179,6 +183,11 @@ TEST_F(LevelHotReloadTest, AMaterialChangesInPlaceAndABadOneKeepsItsLastColours)
     reload->Poll(*main);
     EXPECT_EQ(glow->GetColor("_Color"), (Color{0, 1, 0, 1}));
     EXPECT_NE(shown.find("Materials/Hot/Glow"), std::string::npos) << shown;
+    Write("Materials/Hot/Glow.json", R"({"shader": "Unlit", "deep": )" +
+                                         testsupport::NestedArrays(1000) + "}");
+    reload->Poll(*main);
+    EXPECT_EQ(glow->GetColor("_Color"), (Color{0, 1, 0, 1}));
+    EXPECT_NE(shown.find("nested more than 128 deep"), std::string::npos) << shown;
     Write("Materials/Hot/Glow.json", R"({"shader": "Unlit", "colors": {"_Color": [0, 0, 1, 1]}})");
     reload->Poll(*main);
     EXPECT_EQ(shown, "");

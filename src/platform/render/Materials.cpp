@@ -5,6 +5,7 @@
 
 #include "platform/assets/Assets.h"
 #include "platform/core/FieldVisitor.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -109,12 +110,10 @@ bool Materials::Reload(const std::string& resourcePath, std::string* error) {
     };
     auto text = Assets::LoadText(resourcePath, true);
     if (!text) return fail("cannot be read");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
+    std::string parseError;
+    std::optional<nlohmann::json> parsed = ParseJson(*text, &parseError);
+    if (!parsed) return fail(parseError);
+    const nlohmann::json& j = *parsed;
     auto slash = resourcePath.find_last_of('/');
     std::string base = slash == std::string::npos ? resourcePath : resourcePath.substr(slash + 1);
     std::shared_ptr<Material> fresh = FromJson(j, base, error);

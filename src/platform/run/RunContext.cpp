@@ -70,8 +70,9 @@ void RunContext::Reset() {
     RunContext& was = Current();
     Bind();
     Time::Reset();
-    Tweens::KillAll();
+    // Sequences before tweens, as when a context goes.
     Sequences::Clear();
+    Tweens::KillAll();
     PhysicsWorld::Get().Reset();
     PhysicsWorld::Get().SetGravity(kDefaultGravity);
     was.Bind();

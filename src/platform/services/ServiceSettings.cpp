@@ -26,6 +26,38 @@ bool Take(const nlohmann::json& v, T& out) {
     }
 }
 
+// What each kind of setting accepts; a number given as text on the command line was
+// already parsed as a number.
+bool Fits(const nlohmann::json& v, bool&) { return v.is_boolean(); }
+bool Fits(const nlohmann::json& v, float&) { return v.is_number(); }
+bool Fits(const nlohmann::json& v, int&) { return v.is_number_integer(); }
+bool Fits(const nlohmann::json& v, std::string&) { return v.is_string(); }
+
+// Every setting but the keys, each once by name; writing and reading walk this list.
+template <class Settings, class F>
+void EachSetting(Settings& s, F&& f) {
+    f("analyticsAvailable", s.analyticsAvailable);
+    f("analyticsStartThrows", s.analyticsStartThrows);
+    f("adInitDelay", s.adInitDelay);
+    f("adLoadLatency", s.adLoadLatency);
+    f("adFillRate", s.adFillRate);
+    f("adLoadFailures", s.adLoadFailures);
+    f("adCountdown", s.adCountdown);
+    f("adRevenue", s.adRevenue);
+    f("adAutoClose", s.adAutoClose);
+    f("adReportsHidden", s.adReportsHidden);
+    f("adCountryCode", s.adCountryCode);
+    f("adHasUserConsent", s.adHasUserConsent);
+    f("adConsentDialogState", s.adConsentDialogState);
+    f("reachable", s.reachable);
+    f("pretendVibrator", s.pretendVibrator);
+    f("language", s.language);
+    f("privacyPolicyUrl", s.privacyPolicyUrl);
+    f("reviewRequestError", s.reviewRequestError);
+    f("reviewLaunchError", s.reviewLaunchError);
+    f("reviewAutoClose", s.reviewAutoClose);
+}
+
 // "true", "0.5", "US": a value written on the command line.
 nlohmann::json ParseValue(const std::string& text) {
     std::optional<nlohmann::json> j = ParseJson(text);
@@ -117,52 +149,20 @@ std::string ServiceSettings::Key(const std::string& name) const {
 }
 
 nlohmann::json ServiceSettings::ToJson() const {
-    return {{"analyticsAvailable", analyticsAvailable},
-            {"analyticsStartThrows", analyticsStartThrows},
-            {"adInitDelay", adInitDelay},
-            {"adLoadLatency", adLoadLatency},
-            {"adFillRate", adFillRate},
-            {"adLoadFailures", adLoadFailures},
-            {"adCountdown", adCountdown},
-            {"adRevenue", adRevenue},
-            {"adAutoClose", adAutoClose},
-            {"adReportsHidden", adReportsHidden},
-            {"adCountryCode", adCountryCode},
-            {"adHasUserConsent", adHasUserConsent},
-            {"adConsentDialogState", adConsentDialogState},
-            {"reachable", reachable},
-            {"pretendVibrator", pretendVibrator},
-            {"language", language},
-            {"privacyPolicyUrl", privacyPolicyUrl},
-            {"reviewRequestError", reviewRequestError},
-            {"reviewLaunchError", reviewLaunchError},
-            {"reviewAutoClose", reviewAutoClose},
-            {"keys", keys}};
+    nlohmann::json j = nlohmann::json::object();
+    EachSetting(*this, [&j](const char* name, const auto& value) { j[name] = value; });
+    j["keys"] = keys;
+    return j;
 }
 
 bool ServiceSettings::Set(const std::string& n, const nlohmann::json& v) {
-    // Numbers given as text on the command line still parse as numbers above.
-    if (n == "analyticsAvailable") return Take(v, analyticsAvailable);
-    if (n == "analyticsStartThrows") return Take(v, analyticsStartThrows);
-    if (n == "adInitDelay") return v.is_number() && Take(v, adInitDelay);
-    if (n == "adLoadLatency") return v.is_number() && Take(v, adLoadLatency);
-    if (n == "adFillRate") return v.is_number() && Take(v, adFillRate);
-    if (n == "adLoadFailures") return v.is_number_integer() && Take(v, adLoadFailures);
-    if (n == "adCountdown") return v.is_number() && Take(v, adCountdown);
-    if (n == "adRevenue") return v.is_number() && Take(v, adRevenue);
-    if (n == "adAutoClose") return v.is_boolean() && Take(v, adAutoClose);
-    if (n == "adReportsHidden") return v.is_boolean() && Take(v, adReportsHidden);
-    if (n == "adCountryCode") return v.is_string() && Take(v, adCountryCode);
-    if (n == "adHasUserConsent") return v.is_boolean() && Take(v, adHasUserConsent);
-    if (n == "adConsentDialogState") return v.is_string() && Take(v, adConsentDialogState);
-    if (n == "reachable") return v.is_boolean() && Take(v, reachable);
-    if (n == "pretendVibrator") return v.is_boolean() && Take(v, pretendVibrator);
-    if (n == "language") return v.is_string() && Take(v, language);
-    if (n == "privacyPolicyUrl") return v.is_string() && Take(v, privacyPolicyUrl);
-    if (n == "reviewRequestError") return v.is_string() && Take(v, reviewRequestError);
-    if (n == "reviewLaunchError") return v.is_string() && Take(v, reviewLaunchError);
-    if (n == "reviewAutoClose") return v.is_boolean() && Take(v, reviewAutoClose);
-    return false;
+    bool known = false, taken = false;
+    EachSetting(*this, [&](const char* name, auto& field) {
+        if (known || n != name) return;
+        known = true;
+        taken = Fits(v, field) && Take(v, field);
+    });
+    return taken;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "framework/TempDataDir.h"
 #include "platform/services/ServiceSettings.h"
@@ -85,6 +86,52 @@ TEST_F(ServiceSettingsTest, CommandLineAssignments) {
     for (const char* bad : {"reachable", "=true", "reachable=maybe", "adFillRate=fast"})
         EXPECT_FALSE(s.Apply(bad)) << bad;
     EXPECT_FALSE(s.reachable);
+}
+
+// A recording's header holds exactly this text for the built-in settings, and every setting
+// it holds reads back as it was written.
+TEST_F(ServiceSettingsTest, EverySettingIsWrittenAndReadBackUnderOneName) {
+    EXPECT_EQ(
+        ServiceSettings().ToJson().dump(),
+        R"({"adAutoClose":false,"adConsentDialogState":"DoesNotApply","adCountdown":5.0,)"
+        R"("adCountryCode":"US","adFillRate":1.0,"adHasUserConsent":false,)"
+        R"("adInitDelay":0.5,"adLoadFailures":0,"adLoadLatency":1.0,)"
+        R"("adReportsHidden":true,"adRevenue":0.0024999999441206455,"analyticsAvailable":true,)"
+        R"("analyticsStartThrows":false,"keys":{},"language":"","pretendVibrator":false,)"
+        R"("privacyPolicyUrl":"","reachable":true,"reviewAutoClose":false,)"
+        R"("reviewLaunchError":"","reviewRequestError":""})");
+
+    ServiceSettings changed;
+    changed.analyticsAvailable = false;
+    changed.analyticsStartThrows = true;
+    changed.adInitDelay = 1.5f;
+    changed.adLoadLatency = 2.5f;
+    changed.adFillRate = 0.25f;
+    changed.adLoadFailures = 3;
+    changed.adCountdown = 7.0f;
+    changed.adRevenue = 0.5f;
+    changed.adAutoClose = true;
+    changed.adReportsHidden = false;
+    changed.adCountryCode = "CN";
+    changed.adHasUserConsent = true;
+    changed.adConsentDialogState = "Applies";
+    changed.reachable = false;
+    changed.pretendVibrator = true;
+    changed.language = "ja";
+    changed.privacyPolicyUrl = "https://a.example/p";
+    changed.reviewRequestError = "NetworkError";
+    changed.reviewLaunchError = "Unknown";
+    changed.reviewAutoClose = true;
+    changed.keys["bannerAdUnitId"] = "b";
+    const nlohmann::json written = changed.ToJson();
+    for (auto it = written.begin(); it != written.end(); ++it)
+        EXPECT_NE(*it, ServiceSettings().ToJson()[it.key()]) << it.key() << " left at its default";
+
+    testsupport::LogCapture log;
+    ServiceSettings read;
+    read.ApplyJson(written, "test");
+    EXPECT_EQ(read.ToJson(), written);
+    EXPECT_FALSE(log.Has(platform::LogType::Warning, "Service setting"));
 }
 
 }  // namespace
