@@ -532,15 +532,31 @@ bool GameApp::StartInBrowser() {
         std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return false;
     }
-    // The page plays on until it is closed, at the browser's pace.
-    platform::AppHost::RunFrames([this](float dt) {
-        Frame(dt);
+    // The page plays on until it is closed, at the browser's pace. Its first frame shows the
+    // level's label; the next one builds the level, which takes the browser most of a
+    // second, and steps one 60th as a headless run's first frame does.
+    bool startScreen = true;
+    platform::AppHost::RunFrames([this, startScreen](float dt) mutable {
+        if (startScreen) {
+            startScreen = false;
+            if (DrawStartScreen()) return true;
+        }
+        Frame(_frame == 0 ? 1.0f / 60.0f : dt);
         return true;
     });
     return true;
 }
 
 nlohmann::json GameApp::Summary() const { return _summary ? *_summary : nlohmann::json(); }
+
+bool GameApp::DrawStartScreen() {
+    Main* main = SceneMain();
+    if (!main || !_window || !_renderer) return false;
+    main->ShowStartScreen();
+    _renderer->Render(*_scene);
+    _window->Swap();
+    return true;
+}
 
 nlohmann::json GameApp::BrowserState() const {
     nlohmann::json state = {{"frame", _frame}};

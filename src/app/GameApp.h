@@ -77,6 +77,9 @@ private:
     void EnterEndless();
     // The scene controller, found once and then held by handle.
     Main* SceneMain() const;
+    // A page's first frame: the start screen with the level's label, drawn before the
+    // frame that builds the level. False when there is nothing to draw it with.
+    bool DrawStartScreen();
     // Why the game has no level to play, or empty.
     std::string Unplayable() const;
     // Writes the progress of a player who cleared the levels before `level` (1-based).

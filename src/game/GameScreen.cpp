@@ -32,6 +32,10 @@ void GameScreen::PrepareAtStart(Main& main, const SaveData& save) const {
         main._vibrationToggle->ManualStart(save.vibrationEnabled, [](bool on) {
             if (CoreServices::Instance) CoreServices::Instance->SetEnableVibration(on);
         });
+    HideAtStart(main);
+}
+
+void GameScreen::HideAtStart(Main& main) const {
     SetActive(main._goalEffect, false);
     SetActive(main._levelComplete, false);
     SetActive(main._levelCompleteAnimation, false);

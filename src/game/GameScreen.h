@@ -28,6 +28,8 @@ public:
     // Scene start: the vibration toggle follows the saved choice; the goal effect, the
     // level-complete displays, the toggle and the endless-mode button go until wanted.
     void PrepareAtStart(Main& main, const SaveData& save) const;
+    // The hiding part of PrepareAtStart.
+    void HideAtStart(Main& main) const;
     void ShowLevelLabel(Main& main, int level) const;
 
     // Nothing can be played: the message is shown and the reason kept for the app.

@@ -128,6 +128,14 @@ void Main::Start() {
     StartLevel();
 }
 
+void Main::ShowStartScreen() {
+    CoreServices* hub = CoreServices::Instance;
+    if (_started || !hub || !hub->SaveData()) return;
+    _screen.HideDebugControls(*this);
+    _screen.HideAtStart(*this);
+    if (!infinityMode) _screen.ShowLevelLabel(*this, hub->SaveData()->level);
+}
+
 void Main::ManualUpdate(float dt) {
     if (!Ready()) return;
     CoreServices& hub = *CoreServices::Instance;

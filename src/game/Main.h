@@ -127,6 +127,10 @@ public:
 
     // Scene start; the first frame runs it when nobody did.
     void Start();
+    // Before the first frame, for a screen that is slow to build a level: the screen as the
+    // start leaves it, with the saved level's label, so it can be drawn while the first frame
+    // builds the level. The start then does the same again; nothing is created.
+    void ShowStartScreen();
     void ManualUpdate(float deltaTime);
     void ManualFixedUpdate(float fixedDeltaTime);
 

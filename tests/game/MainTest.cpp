@@ -297,3 +297,27 @@ TEST_F(MainTest, TheGameSceneAssetBuildsWithEveryReferenceAndStartsALevel) {
     EXPECT_TRUE(RenderSettings::fog);
     Frames(10);
 }
+
+// A page draws this before the first frame, which then builds the level as without it.
+TEST_F(MainTest, TheStartScreenShowsTheSavedLevelsLabelAndCreatesNothing) {
+    platform::RegisterUiComponents();
+    tumblix::RegisterGameFlowComponents();
+    saveData->level = 2;
+    GameObject* sceneRoot = Prefab::Instantiate("Prefabs/GameScene", nullptr, &scene);
+    ASSERT_NE(sceneRoot, nullptr);
+    main = sceneRoot->GetComponentInChildren<Main>();
+    ASSERT_NE(main, nullptr);
+    const int before = scene.CreateObject("Before")->id();
+    main->ShowStartScreen();
+    EXPECT_EQ(scene.CreateObject("After")->id(), before + 1);
+    EXPECT_EQ(main->_levelText->text, "关卡 3");
+    EXPECT_EQ(main->levelObject(), nullptr);
+    for (GameObject* g : {main->_powerGauge->gameObject(), main->_infinityModeButton,
+                          main->_vibrationToggle->gameObject(), main->_nextDebugButton->gameObject()})
+        EXPECT_FALSE(g->activeSelf()) << g->name;
+    EXPECT_TRUE(main->_levelText->gameObject()->activeInHierarchy());
+
+    main->Start();
+    EXPECT_EQ(LevelName(), "FlowC");
+    EXPECT_EQ(main->_levelText->text, "关卡 3");
+}

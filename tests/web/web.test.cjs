@@ -150,7 +150,27 @@ function watchQuality() {
   return () => { page.off('console', listen); return lines.map((l) => (l.match(/scale=[^ ]+/) || [''])[0]); };
 }
 
+// The canvas as the page's first frame left it, and what the game said then: read while
+// that frame's drawing is still in the canvas, before the next frame builds the level.
+async function captureFirstFrame() {
+  await page.addInitScript(() => {
+    const wait = setInterval(() => {
+      if (!window.tumblixWeb) return;
+      clearInterval(wait);
+      const first = tumblixWeb.firstFrame;
+      tumblixWeb.firstFrame = function (at) {
+        first(at);
+        queueMicrotask(() => {
+          window.firstFrameShot = { png: document.getElementById('canvas').toDataURL('image/png'),
+            state: tumblixWeb.state() };
+        });
+      };
+    }, 1);
+  });
+}
+
 test('the first level appears with its label, the canvas filling the page', async () => {
+  await captureFirstFrame();
   const stopWatching = watchQuality();
   const { state: s, loadMs } = await open();
   const quality = stopWatching();
@@ -168,6 +188,14 @@ test('the first level appears with its label, the canvas filling the page', asyn
   assert.ok(count(img, [0, 0, 1, 0.02], white) < 20, 'the sky above the label is not sky');
   assert.ok(count(img, [0.2, 0.4, 0.8, 0.8], white) > 5000, 'no road in the middle of the screen');
   levelOneLabel = crop(img, labelRegion);
+  // The page's first frame already shows the label, before the frame that builds the level.
+  const first = await page.evaluate(() => window.firstFrameShot);
+  assert.ok(first, 'the first frame was not captured');
+  assert.equal(first.state.levelLabel, '关卡 1');
+  assert.equal(first.state.frame, 0, 'the game ran a frame before the first page frame');
+  assert.equal(first.state.player, undefined, 'the level was built before the label was shown');
+  const firstImg = decodePng(Buffer.from(first.png.split(',')[1], 'base64'));
+  assert.ok(count(firstImg, labelRegion, white) > 150, 'no label text on the first frame');
   await page.waitForFunction(() => tumblixWeb.labelMs >= 0, null, { timeout: 10000 });
   const t = await page.evaluate(() => ({ start: Math.round(tumblixWeb.startedAt), marks: tumblixWeb.marks,
     label: tumblixWeb.labelMs, first: tumblixWeb.firstFrameAt }));
