@@ -305,19 +305,46 @@ void LinkedTriangleMeshShape::GenerateEdgeInfo(btTriangleInfoMap* info) {
     }
     // Every triangle is listed, also those that take the tree: their neighbours still
     // report them to their own lists.
-    std::vector<std::pair<uint64_t, int>> edges;
-    edges.reserve(size_t(n) * 3);
+    // Edges in the order of (edge, triangle): counted out by their lower end in triangle
+    // order, then each end's few edges put in order of the upper end, equal ones keeping
+    // their triangle order. A sort of all the pairs took as long as the rest of this.
+    auto key = [&](int t, int j) {
+        const auto& e = ends[size_t(t)];
+        int a = e[size_t(j)], b = e[size_t((j + 1) % 3)];
+        if (a > b) std::swap(a, b);
+        return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+    };
+    std::vector<int> at(size_t(vertexCount) + 1, 0);
     for (int t = 0; t < n; ++t) {
         const auto& e = ends[size_t(t)];
         if (specialEnd[size_t(e[0])] || specialEnd[size_t(e[1])] || specialEnd[size_t(e[2])])
             tree[size_t(t)] = 1;
-        for (int j = 0; j < 3; ++j) {
-            int a = e[size_t(j)], b = e[size_t((j + 1) % 3)];
-            if (a > b) std::swap(a, b);
-            edges.push_back({(uint64_t(uint32_t(a)) << 32) | uint32_t(b), t});
+        for (int j = 0; j < 3; ++j) ++at[size_t(key(t, j) >> 32) + 1];
+    }
+    for (size_t v = 1; v < at.size(); ++v) at[v] += at[v - 1];
+    std::vector<std::pair<uint64_t, int>> edges(size_t(n) * 3);
+    {
+        std::vector<int> next(at.begin(), at.end() - 1);
+        for (int t = 0; t < n; ++t)
+            for (int j = 0; j < 3; ++j) {
+                const uint64_t k = key(t, j);
+                edges[size_t(next[size_t(k >> 32)]++)] = {k, t};
+            }
+    }
+    for (size_t v = 0; v + 1 < at.size(); ++v) {
+        auto from = edges.begin() + at[v], to = edges.begin() + at[v + 1];
+        if (to - from > 16) {
+            std::stable_sort(from, to,
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
+            continue;
+        }
+        for (auto i = from + 1; i < to; ++i) {
+            auto moving = *i;
+            auto j = i;
+            for (; j > from && (j - 1)->first > moving.first; --j) *j = *(j - 1);
+            *j = moving;
         }
     }
-    std::sort(edges.begin(), edges.end());
     // An edge of more than two triangles: which neighbour wins depends on the tree's order.
     std::vector<std::array<int, 3>> links(static_cast<size_t>(n), {-1, -1, -1});
     auto link = [&](int t, int other) {
