@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -266,29 +265,69 @@ void LinkedTriangleMeshShape::GenerateEdgeInfo(btTriangleInfoMap* info) {
     };
     std::vector<int> parent(static_cast<size_t>(vertexCount));
     std::iota(parent.begin(), parent.end(), 0);
-    std::unordered_map<std::array<int64_t, 3>, std::vector<int>, CellHash> grid;
-    grid.reserve(size_t(vertexCount));
+    // Each vertex's cell and whether it lies that close to a face of it.
+    using Cell = std::array<int64_t, 3>;
+    std::vector<Cell> cellOf(static_cast<size_t>(vertexCount));
+    std::vector<std::array<signed char, 6>> reach(static_cast<size_t>(vertexCount));
     for (int v = 0; v < vertexCount; ++v) {
         btVector3 p = pos(v);
-        std::array<int64_t, 3> c;
-        int lo[3], hi[3];
+        Cell& c = cellOf[size_t(v)];
         for (int k = 0; k < 3; ++k) {
             double q = double(p[k]);
             c[size_t(k)] = int64_t(std::floor(q / cell));
             double into = q - double(c[size_t(k)]) * cell;
-            lo[k] = into < near ? -1 : 0;
-            hi[k] = into > cell - near ? 1 : 0;
+            reach[size_t(v)][size_t(k)] = into < near ? -1 : 0;
+            reach[size_t(v)][size_t(k + 3)] = into > cell - near ? 1 : 0;
         }
-        for (int dx = lo[0]; dx <= hi[0]; ++dx)
-            for (int dy = lo[1]; dy <= hi[1]; ++dy)
-                for (int dz = lo[2]; dz <= hi[2]; ++dz) {
-                    auto it = grid.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (it == grid.end()) continue;
-                    for (int u : it->second)
+    }
+    // The cells met, numbered in the order first met, in an open-addressed table; then each
+    // cell's vertices in index order, one list for all (cells are so small that nearly every
+    // vertex has one of its own, and a list per cell cost an allocation per vertex).
+    std::vector<Cell> cells;
+    size_t slots = 16;
+    while (slots < 2 * size_t(vertexCount)) slots *= 2;
+    std::vector<int> table(slots, -1);
+    auto slotOf = [&](const Cell& c) {
+        size_t i = CellHash()(c) & (slots - 1);
+        while (table[i] >= 0 && cells[size_t(table[i])] != c) i = (i + 1) & (slots - 1);
+        return i;
+    };
+    std::vector<int> cellIndex(static_cast<size_t>(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) {
+        size_t i = slotOf(cellOf[size_t(v)]);
+        if (table[i] < 0) {
+            table[i] = int(cells.size());
+            cells.push_back(cellOf[size_t(v)]);
+        }
+        cellIndex[size_t(v)] = table[i];
+    }
+    std::vector<int> first(cells.size() + 1, 0), members(static_cast<size_t>(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) ++first[size_t(cellIndex[size_t(v)]) + 1];
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    {
+        std::vector<int> next(first.begin(), first.end() - 1);
+        for (int v = 0; v < vertexCount; ++v)
+            members[size_t(next[size_t(cellIndex[size_t(v)])]++)] = v;
+    }
+    // Each vertex against the vertices before it in its cell and the cells it reaches, in
+    // the order they joined: the same welds, made in the same order, as a grid filled one
+    // vertex at a time.
+    for (int v = 0; v < vertexCount; ++v) {
+        const btVector3 p = pos(v);
+        const Cell& c = cellOf[size_t(v)];
+        const auto& r = reach[size_t(v)];
+        for (int dx = r[0]; dx <= r[3]; ++dx)
+            for (int dy = r[1]; dy <= r[4]; ++dy)
+                for (int dz = r[2]; dz <= r[5]; ++dz) {
+                    const int at = table[slotOf({c[0] + dx, c[1] + dy, c[2] + dz})];
+                    if (at < 0) continue;
+                    for (int m = first[size_t(at)]; m < first[size_t(at) + 1]; ++m) {
+                        const int u = members[size_t(m)];
+                        if (u >= v) break;
                         if ((pos(u) - p).length2() < threshold)
                             parent[size_t(Root(parent, u))] = Root(parent, v);
+                    }
                 }
-        grid[c].push_back(v);
     }
 
     // Triangles by the edges they have, an edge named by its two welded ends.
