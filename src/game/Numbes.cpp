@@ -71,7 +71,12 @@ float Numbes::Radius() const {
 }
 
 platform::RigidBody* Numbes::GetRigidbody() const {
-    return gameObject()->GetComponent<platform::RigidBody>();
+    // Asked many times a step by the ball's own update, the others' and the autoplayer.
+    if (_bodyVersion != platform::GameObject::StructureVersion()) {
+        _body = gameObject()->GetComponent<platform::RigidBody>();
+        _bodyVersion = platform::GameObject::StructureVersion();
+    }
+    return _body;
 }
 
 float Numbes::GetScaleByLogNumber(int logNumber) {
