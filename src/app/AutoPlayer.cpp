@@ -1,6 +1,7 @@
 #include "app/AutoPlayer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -320,18 +321,31 @@ void AutoPlayer::SeeObstacles(platform::Scene& scene, const PlayerObj& player, c
 
 const std::vector<AutoPlayer::Found>& AutoPlayer::FoundObstacles(platform::Scene& scene) const {
     // A walk of the whole scene, repeated only when its objects or components changed.
-    if (_obstaclesScene == &scene && _obstaclesVersion == platform::GameObject::StructureVersion())
-        return _obstacles;
-    _obstacles.clear();
-    for (auto& root : scene.roots())
-        root->VisitTree(false, [&](const platform::GameObject& g) {
-            for (auto& c : g.components())
-                if (tumblix::Obstacle* o = tumblix::Obstacle::Cast(c.get()))
-                    _obstacles.push_back({&g, o});
-            return true;
-        });
-    _obstaclesScene = &scene;
-    _obstaclesVersion = platform::GameObject::StructureVersion();
+    auto walk = [&scene] {
+        std::vector<Found> found;
+        for (auto& root : scene.roots())
+            root->VisitTree(false, [&](const platform::GameObject& g) {
+                for (auto& c : g.components())
+                    if (tumblix::Obstacle* o = tumblix::Obstacle::Cast(c.get()))
+                        found.push_back({&g, o});
+                return true;
+            });
+        return found;
+    };
+    if (_obstaclesScene != &scene ||
+        _obstaclesVersion != platform::GameObject::StructureVersion()) {
+        _obstacles = walk();
+        _obstaclesScene = &scene;
+        _obstaclesVersion = platform::GameObject::StructureVersion();
+    }
+#ifndef NDEBUG
+    const std::vector<Found> fresh = walk();
+    assert(fresh.size() == _obstacles.size() &&
+           std::equal(fresh.begin(), fresh.end(), _obstacles.begin(),
+                      [](const Found& a, const Found& b) {
+                          return a.object == b.object && a.obstacle == b.obstacle;
+                      }));
+#endif
     return _obstacles;
 }
 

@@ -1,5 +1,7 @@
 #include "game/Numbes.h"
 
+#include <cassert>
+
 #include "game/BallAssets.h"
 #include "game/BallMath.h"
 #include "game/Features.h"
@@ -76,6 +78,7 @@ platform::RigidBody* Numbes::GetRigidbody() const {
         _body = gameObject()->GetComponent<platform::RigidBody>();
         _bodyVersion = platform::GameObject::StructureVersion();
     }
+    assert(_body == gameObject()->GetComponent<platform::RigidBody>());
     return _body;
 }
 
