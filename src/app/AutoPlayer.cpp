@@ -1,6 +1,7 @@
 #include "app/AutoPlayer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -292,7 +293,7 @@ bool AutoPlayer::View::Project(platform::Vec3 q, float& along, float& across) co
 
 void AutoPlayer::SeeObstacles(platform::Scene& scene, const PlayerObj& player, const View& view,
                               std::vector<Obstacle>& ahead) const {
-    // One walk of the scene asks every obstacle; each kind keeps its tree order.
+    // Every obstacle is asked in tree order; each kind keeps that order.
     struct Seen {
         int order, objectId;
         size_t steering;
@@ -300,19 +301,14 @@ void AutoPlayer::SeeObstacles(platform::Scene& scene, const PlayerObj& player, c
     std::vector<Steering> steering;
     std::vector<Seen> seen;
     const platform::GameObject* self = player.gameObject();
-    for (auto& root : scene.roots())
-        root->VisitTree(false, [&](const platform::GameObject& g) {
-            for (auto& c : g.components()) {
-                tumblix::Obstacle* o = tumblix::Obstacle::Cast(c.get());
-                // The player's own ball and its big-number look are not in its way.
-                if (!o || &g == self || g.IsDescendantOf(self)) continue;
-                size_t from = steering.size();
-                o->Steer(player, steering);
-                for (size_t i = from; i < steering.size(); ++i)
-                    seen.push_back({o->SteerOrder(), g.id(), i});
-            }
-            return true;
-        });
+    for (const Found& f : FoundObstacles(scene)) {
+        // The player's own ball and its big-number look are not in its way.
+        if (f.object == self || f.object->IsDescendantOf(self)) continue;
+        size_t from = steering.size();
+        f.obstacle->Steer(player, steering);
+        for (size_t i = from; i < steering.size(); ++i)
+            seen.push_back({f.obstacle->SteerOrder(), f.object->id(), i});
+    }
     std::stable_sort(seen.begin(), seen.end(),
                      [](const Seen& a, const Seen& b) { return a.order < b.order; });
     for (const Seen& e : seen) {
@@ -321,6 +317,36 @@ void AutoPlayer::SeeObstacles(platform::Scene& scene, const PlayerObj& player, c
         if (!view.Project(s.position, along, across)) continue;
         ahead.push_back({along, across, s.halfWidth, Judge(e.objectId, s.value, s.reading)});
     }
+}
+
+const std::vector<AutoPlayer::Found>& AutoPlayer::FoundObstacles(platform::Scene& scene) const {
+    // A walk of the whole scene, repeated only when its objects or components changed.
+    auto walk = [&scene] {
+        std::vector<Found> found;
+        for (auto& root : scene.roots())
+            root->VisitTree(false, [&](const platform::GameObject& g) {
+                for (auto& c : g.components())
+                    if (tumblix::Obstacle* o = tumblix::Obstacle::Cast(c.get()))
+                        found.push_back({&g, o});
+                return true;
+            });
+        return found;
+    };
+    if (_obstaclesScene != &scene ||
+        _obstaclesVersion != platform::GameObject::StructureVersion()) {
+        _obstacles = walk();
+        _obstaclesScene = &scene;
+        _obstaclesVersion = platform::GameObject::StructureVersion();
+    }
+#ifndef NDEBUG
+    const std::vector<Found> fresh = walk();
+    assert(fresh.size() == _obstacles.size() &&
+           std::equal(fresh.begin(), fresh.end(), _obstacles.begin(),
+                      [](const Found& a, const Found& b) {
+                          return a.object == b.object && a.obstacle == b.obstacle;
+                      }));
+#endif
+    return _obstacles;
 }
 
 void AutoPlayer::SeeGround(const View& view, std::vector<Obstacle>& ahead) {
@@ -344,12 +370,12 @@ void AutoPlayer::SeeGround(const View& view, std::vector<Obstacle>& ahead) {
 }
 
 void AutoPlayer::Frame(platform::Scene& scene) {
-    // Found once a frame: each is a walk over the whole scene.
-    Main* main = scene.FindObjectOfType<Main>();
+    // Each is a walk over the whole scene when the scene has changed since the last frame.
+    Main* main = scene.CachedObjectOfType<Main>();
     if (HandleDialogs(main)) return;
     if (_tapCooldown > 0) --_tapCooldown;
-    LevelManager* level = scene.FindObjectOfType<LevelManager>();
-    PlayerObj* player = scene.FindObjectOfType<PlayerObj>();
+    LevelManager* level = scene.CachedObjectOfType<LevelManager>();
+    PlayerObj* player = scene.CachedObjectOfType<PlayerObj>();
     if (HandleStuck(main, player, level)) return;
     ReportEndlessRun(level, player);
     if (!level || !player || player->Dead || player->Cleared || platform::Time::timeScale() == 0) {

@@ -12,6 +12,7 @@
 
 namespace platform {
 class Button;
+class GameObject;
 class Scene;
 }  // namespace platform
 
@@ -70,6 +71,12 @@ private:
         bool Project(platform::Vec3 q, float& along, float& across) const;
     };
     View LookFrom(const LevelManager& level, const PlayerObj& player) const;
+    // The scene's obstacles with their objects, in tree order.
+    struct Found {
+        const platform::GameObject* object;
+        tumblix::Obstacle* obstacle;
+    };
+    const std::vector<Found>& FoundObstacles(platform::Scene& scene) const;
     // What the obstacles in sight say about the lanes, kind by kind.
     void SeeObstacles(platform::Scene& scene, const PlayerObj& player, const View& view,
                       std::vector<Obstacle>& ahead) const;
@@ -125,6 +132,9 @@ private:
         float halfWidth = 0;
     };
     std::vector<NarrowGround> _narrow;
+    mutable std::vector<Found> _obstacles;
+    mutable const platform::Scene* _obstaclesScene = nullptr;
+    mutable uint64_t _obstaclesVersion = 0;
     int _framesSinceScan = 1 << 20;
 };
 

@@ -1,5 +1,7 @@
 #include "game/Numbes.h"
 
+#include <cassert>
+
 #include "game/BallAssets.h"
 #include "game/BallMath.h"
 #include "game/Features.h"
@@ -71,7 +73,13 @@ float Numbes::Radius() const {
 }
 
 platform::RigidBody* Numbes::GetRigidbody() const {
-    return gameObject()->GetComponent<platform::RigidBody>();
+    // Asked many times a step by the ball's own update, the others' and the autoplayer.
+    if (_bodyVersion != platform::GameObject::StructureVersion()) {
+        _body = gameObject()->GetComponent<platform::RigidBody>();
+        _bodyVersion = platform::GameObject::StructureVersion();
+    }
+    assert(_body == gameObject()->GetComponent<platform::RigidBody>());
+    return _body;
 }
 
 float Numbes::GetScaleByLogNumber(int logNumber) {

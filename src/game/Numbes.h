@@ -56,6 +56,11 @@ public:
 
 private:
     void FinishMerge(platform::GameObject* absorbed);
+
+    // The body found last, valid while the object tree is as it was then (a clone starts
+    // with its original's, which the clone's own creation has made stale).
+    mutable platform::RigidBody* _body = nullptr;
+    mutable uint64_t _bodyVersion = 0;
 };
 
 }  // namespace tumblix

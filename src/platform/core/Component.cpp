@@ -20,6 +20,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
     _enabled = enabled;
+    GameObject::StructureChanged();
     if (!_gameObject || !_gameObject->scene() || !_gameObject->activeInHierarchy()) return;
     if (enabled && !_enabledCalled) {
         if (!_awoken) {

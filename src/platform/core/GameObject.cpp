@@ -22,6 +22,7 @@ GameObject::GameObject(std::string n) : name(std::move(n)), _id(g_nextId++), _tr
 
 GameObject::~GameObject() {
     Registry().erase(_id);
+    StructureChanged();
     _children.clear();
     _components.clear();
 }
@@ -105,6 +106,7 @@ void GameObject::SetActive(bool active) {
     if (_active == active) return;
     bool was = activeInHierarchy();
     _active = active;
+    StructureChanged();
     PropagateActive(was);
 }
 
@@ -115,6 +117,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
     raw->_awoken = false;
     raw->_enabledCalled = false;
     _components.push_back(std::move(c));
+    StructureChanged();
     if (_scene && activeInHierarchy() && !_destroyed) {
         raw->_awoken = true;
         try {
@@ -136,6 +139,7 @@ void GameObject::RemoveComponent(Component* c) {
     if (it == _components.end()) return;
     std::unique_ptr<Component> owned = std::move(*it);
     _components.erase(it);
+    StructureChanged();
     try {
         if (owned->_enabledCalled) owned->OnDisable();
         if (owned->_awoken) owned->OnDestroy();
@@ -151,6 +155,7 @@ Component* GameObject::GetComponentByTypeName(const std::string& typeName) const
 }
 
 void GameObject::SetSceneRecursive(Scene* s) {
+    if (_scene != s) StructureChanged();
     _scene = s;
     for (auto& c : _children) c->SetSceneRecursive(s);
 }
@@ -159,6 +164,7 @@ GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
     GameObject* raw = child.get();
     raw->_parent = this;
     _children.push_back(std::move(child));
+    StructureChanged();
     raw->_transform.Changed();
     if (_scene) {
         raw->SetSceneRecursive(_scene);
@@ -172,6 +178,7 @@ GameObject* GameObject::CreateChild(const std::string& n) {
 }
 
 std::unique_ptr<GameObject> GameObject::DetachFromParent() {
+    StructureChanged();
     if (!_parent) return _scene ? _scene->TakeRoot(this) : nullptr;
     auto& siblings = _parent->_children;
     auto it = std::find_if(siblings.begin(), siblings.end(),
@@ -195,6 +202,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (newParent) {
         self->_parent = newParent;
         newParent->_children.push_back(std::move(self));
+        StructureChanged();
     } else if (scene) {
         scene->AddRoot(std::move(self));
     } else {
@@ -258,6 +266,7 @@ void GameObject::SetSiblingIndex(int index) {
     auto owned = std::move(v[cur]);
     v.erase(v.begin() + cur);
     v.insert(v.begin() + index, std::move(owned));
+    StructureChanged();
 }
 
 bool GameObject::IsDescendantOf(const GameObject* ancestor) const {

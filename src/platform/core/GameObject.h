@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, tag, active flag, unique id, a Transform and owned components.
 // Parents own their children; the Scene owns the roots.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,13 @@ public:
     // Live objects by id; null once destroyed.
     static GameObject* FindById(int id);
 
+    // Changes whenever what a walk of the objects meets may have changed: an object added,
+    // removed, moved, reordered, switched on or off or marked for destruction, a component
+    // added, removed, enabled or disabled. Lists found by walking the scene stay right
+    // while it holds, so the frame loop and other per-frame look-ups keep theirs.
+    static uint64_t StructureVersion() { return s_structureVersion; }
+    static void StructureChanged() { ++s_structureVersion; }
+
 private:
     friend class Scene;
     friend class Transform;
@@ -135,6 +143,8 @@ private:
     Scene* _scene = nullptr;
     std::vector<std::unique_ptr<Component>> _components;
     std::vector<std::unique_ptr<GameObject>> _children;
+
+    static inline uint64_t s_structureVersion = 1;
 };
 
 // An id that survives the object: Get() is null once it is gone.

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <unordered_map>
 
@@ -70,6 +71,7 @@ GameObject* Scene::CreateObject(const std::string& name, GameObject* parent) {
 void Scene::AddRoot(std::unique_ptr<GameObject> g) {
     g->_parent = nullptr;
     _roots.push_back(std::move(g));
+    GameObject::StructureChanged();
 }
 
 GameObject* Scene::Add(std::unique_ptr<GameObject> tree, GameObject* parent) {
@@ -100,6 +102,7 @@ std::unique_ptr<GameObject> Scene::TakeRoot(GameObject* g) {
     if (it == _roots.end()) return nullptr;
     std::unique_ptr<GameObject> owned = std::move(*it);
     _roots.erase(it);
+    GameObject::StructureChanged();
     return owned;
 }
 
@@ -109,6 +112,7 @@ void Scene::Destroy(GameObject* g) {
         const_cast<GameObject&>(o)._destroyed = true;
         return true;
     });
+    GameObject::StructureChanged();
     _pendingDestroy.push_back(g->id());
 }
 
@@ -140,6 +144,7 @@ void Scene::DestroyImmediate(GameObject* g) {
         const_cast<GameObject&>(o)._destroyed = true;
         return true;
     });
+    GameObject::StructureChanged();
     DestroyTree(g->DetachFromParent());
 }
 
@@ -201,6 +206,23 @@ void Scene::ForEachActiveComponent(const std::function<void(Component&)>& f) con
 }
 
 std::vector<Component*> Scene::TopLevelComponents() const {
+    if (_topLevelVersion != GameObject::StructureVersion()) {
+        _topLevel = WalkTopLevelComponents();
+        _topLevelVersion = GameObject::StructureVersion();
+    }
+#ifndef NDEBUG
+    // A change that forgot to move the version on would leave a stale list behind.
+    if (_topLevel != WalkTopLevelComponents()) CachedListStale();
+#endif
+    return _topLevel;
+}
+
+void Scene::CachedListStale() {
+    Log::Error("Scene: a cached list of components is out of date");
+    std::abort();
+}
+
+std::vector<Component*> Scene::WalkTopLevelComponents() const {
     std::vector<Component*> out;
     ForEachActiveComponent([&](Component& c) {
         if (c.UpdateOrder() != Component::kNoUpdate) out.push_back(&c);

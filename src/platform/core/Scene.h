@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -61,8 +63,33 @@ public:
         return out;
     }
 
+    // As FindObjectsOfType, remembered from one call to the next while no object or component
+    // was added, removed, moved, switched or marked for destruction: for look-ups made
+    // every frame.
+    template <class T>
+    std::vector<T*> CachedObjectsOfType(bool includeInactive = false) const {
+        CachedList& cached = _cachedLists[{std::type_index(typeid(T)), includeInactive}];
+        if (cached.version != GameObject::StructureVersion()) {
+            cached.items.clear();
+            for (T* t : FindObjectsOfType<T>(includeInactive)) cached.items.push_back(t);
+            cached.version = GameObject::StructureVersion();
+        }
+        std::vector<T*> out;
+        out.reserve(cached.items.size());
+        for (void* t : cached.items) out.push_back(static_cast<T*>(t));
+#ifndef NDEBUG
+        if (out != FindObjectsOfType<T>(includeInactive)) CachedListStale();
+#endif
+        return out;
+    }
+    template <class T>
+    T* CachedObjectOfType() const {
+        std::vector<T*> all = CachedObjectsOfType<T>();
+        return all.empty() ? nullptr : all.front();
+    }
+
     // Active, enabled components that opted into the frame loop, by UpdateOrder then
-    // tree order.
+    // tree order. Cached between calls as CachedObjectsOfType is.
     std::vector<Component*> TopLevelComponents() const;
     // Every active, enabled component in tree order.
     void ForEachActiveComponent(const std::function<void(Component&)>& f) const;
@@ -75,6 +102,29 @@ private:
     std::unique_ptr<GameObject> TakeRoot(GameObject* g);
     void AddRoot(std::unique_ptr<GameObject> g);
     void DestroyTree(std::unique_ptr<GameObject> g);
+
+    std::vector<Component*> WalkTopLevelComponents() const;
+    [[noreturn]] static void CachedListStale();
+
+    struct CachedList {
+        uint64_t version = 0;
+        std::vector<void*> items;
+    };
+    struct CachedKey {
+        std::type_index type;
+        bool includeInactive;
+        bool operator==(const CachedKey& o) const {
+            return type == o.type && includeInactive == o.includeInactive;
+        }
+    };
+    struct CachedKeyHash {
+        size_t operator()(const CachedKey& k) const {
+            return k.type.hash_code() * 2 + k.includeInactive;
+        }
+    };
+    mutable std::unordered_map<CachedKey, CachedList, CachedKeyHash> _cachedLists;
+    mutable std::vector<Component*> _topLevel;
+    mutable uint64_t _topLevelVersion = 0;
 
     std::vector<std::unique_ptr<GameObject>> _roots;
     std::vector<int> _pendingDestroy;

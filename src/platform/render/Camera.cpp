@@ -65,7 +65,7 @@ Camera* Camera::main() {
     Scene* s = Scene::Current();
     if (!s) return nullptr;
     Camera* first = nullptr;
-    for (Camera* c : s->FindObjectsOfType<Camera>()) {
+    for (Camera* c : s->CachedObjectsOfType<Camera>()) {
         if (!c->enabled()) continue;
         if (c->gameObject()->CompareTag("MainCamera")) return c;
         if (!first) first = c;

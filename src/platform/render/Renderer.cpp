@@ -62,7 +62,7 @@ void Renderer::Render(Scene& scene) {
         // Particle clocks run in both back ends so effects behave the same headless.
         int frame = Time::frameCount();
         float dt = Time::deltaTime();
-        for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>())
+        for (ParticleSystem* ps : scene.CachedObjectsOfType<ParticleSystem>())
             if (ps->enabled()) ps->StepFrame(frame, dt);
         std::vector<ScreenQuad> overlay;
         // Nothing to draw headless; the overlay is only gathered for the GL back end.

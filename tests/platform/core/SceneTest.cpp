@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,50 @@ TEST_F(SceneTest, TopLevelUpdatesRunByOrderAndSkipInactive) {
     FrameLoop loop(scene);
     loop.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"early", "late"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Each change a walk of the scene would see, made after the cached lists were taken: the
+// next look-up must answer as a fresh walk does.
+TEST_F(SceneTest, CachedListsFollowEveryChangeToTheTree) {
+    GameObject* root = scene.CreateObject("root");
+    GameObject* a = root->CreateChild("a");
+    GameObject* b = root->CreateChild("b");
+    Probe* pa = AddProbe(a, "a");
+    AddProbe(b, "b");
+    Stepper* step = b->AddComponent<Stepper>();
+    GameObject* loose = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"add a child", [&] { AddProbe(a->CreateChild("a1"), "a1"); }},
+        {"switch off", [&] { a->SetActive(false); }},
+        {"switch on", [&] { a->SetActive(true); }},
+        {"disable", [&] { step->SetEnabled(false); }},
+        {"enable", [&] { step->SetEnabled(true); }},
+        {"reorder", [&] { b->SetSiblingIndex(0); }},
+        {"move under", [&] { b->SetParent(a); }},
+        {"move to the roots", [&] { b->SetParent(nullptr); }},
+        {"mark destroyed", [&] { scene.Destroy(b); }},
+        {"flush", [&] { scene.FlushDestroyed(); }},
+        {"remove a component", [&] { a->RemoveComponent(pa); }},
+        {"add a root", [&] { AddProbe(loose = scene.CreateObject("loose"), "l"); }},
+        {"destroy now", [&] { scene.DestroyImmediate(loose); }},
+    };
+    for (const auto& [what, change] : changes) {
+        scene.CachedObjectsOfType<Probe>();
+        scene.CachedObjectsOfType<Probe>(true);
+        scene.TopLevelComponents();
+        change();
+        EXPECT_EQ(scene.CachedObjectsOfType<Probe>(), scene.FindObjectsOfType<Probe>()) << what;
+        EXPECT_EQ(scene.CachedObjectsOfType<Probe>(true), scene.FindObjectsOfType<Probe>(true))
+            << what;
+        std::vector<Component*> top;
+        for (Stepper* s : scene.FindObjectsOfType<Stepper>())
+            if (s->enabled() && !s->gameObject()->destroyed()) top.push_back(s);
+        EXPECT_EQ(scene.TopLevelComponents(), top) << what;
+    }
 }
 
 }  // namespace

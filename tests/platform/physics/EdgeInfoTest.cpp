@@ -136,3 +136,93 @@ TEST(EdgeInfo, ScaledMeshesMatchToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shape builds its bounds and its tree itself; a query walks them, so they must be
+// Bullet's own, node for node.
+struct TreeCase {
+    const char* name;
+    Mesh (*make)();
+    btVector3 scaling;
+};
+
+// A long road-like tube: thousands of triangles, so the tree gets subtree headers, and flat
+// triangles (along the floor, across the walls) whose boxes Bullet widens.
+Mesh Tube() {
+    Mesh m;
+    const int rings = 1200, around = 8;
+    for (int j = 0; j < rings; ++j) {
+        float a = 0.004f * float(j);
+        for (int i = 0; i < around; ++i) {
+            float x = (i < 4 ? float(i) : float(7 - i)) * 1.5f - 2.25f;
+            float y = i < 4 ? 0.0f : 0.8f;
+            m.Add(x + 30.0f * std::sin(a), y + 0.02f * float(j),
+                  30.0f * (1.0f - std::cos(a)) + 0.5f * float(j));
+        }
+    }
+    for (int j = 0; j + 1 < rings; ++j)
+        for (int i = 0; i < around; ++i) {
+            int a = j * around + i, b = j * around + (i + 1) % around;
+            m.Tri(a, a + around, b);
+            m.Tri(b, a + around, b + around);
+        }
+    return m;
+}
+
+Mesh Single() {
+    Mesh m;
+    m.positions = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m.Tri(0, 1, 2);
+    return m;
+}
+
+TEST(MeshTree, BoundsAndTreeAreBulletsOwn) {
+    const TreeCase cases[] = {
+        {"awkward", Awkward, btVector3(1, 1, 1)},
+        {"scaled", Awkward, btVector3(1.5f, 0.5f, 2.0f)},
+        {"tube", Tube, btVector3(1, 1, 1)},
+        {"one triangle", Single, btVector3(1, 1, 1)},
+    };
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh m = c.make();
+        std::unique_ptr<btTriangleIndexVertexArray> meshes[2];
+        for (auto& mesh : meshes) {
+            mesh = std::make_unique<btTriangleIndexVertexArray>(
+                int(m.indices.size() / 3), m.indices.data(), int(3 * sizeof(int)),
+                int(m.positions.size() / 3), m.positions.data(), int(3 * sizeof(float)));
+            mesh->setScaling(c.scaling);
+        }
+        btBvhTriangleMeshShape bullet(meshes[0].get(), true);
+        platform::LinkedTriangleMeshShape own(meshes[1].get());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::memcmp(&bullet.getLocalAabbMin()[k], &own.getLocalAabbMin()[k], 4), 0);
+            EXPECT_EQ(std::memcmp(&bullet.getLocalAabbMax()[k], &own.getLocalAabbMax()[k], 4), 0);
+        }
+        btOptimizedBvh& a = *bullet.getOptimizedBvh();
+        btOptimizedBvh& b = *own.getOptimizedBvh();
+        ASSERT_TRUE(b.isQuantized());
+        ASSERT_EQ(a.getQuantizedNodeArray().size(), b.getQuantizedNodeArray().size());
+        EXPECT_EQ(
+            std::memcmp(&a.getQuantizedNodeArray()[0], &b.getQuantizedNodeArray()[0],
+                        sizeof(btQuantizedBvhNode) * size_t(a.getQuantizedNodeArray().size())),
+            0);
+        const BvhSubtreeInfoArray &ha = a.getSubtreeInfoArray(), &hb = b.getSubtreeInfoArray();
+        ASSERT_EQ(ha.size(), hb.size());
+        for (int i = 0; i < ha.size(); ++i) {
+            EXPECT_EQ(ha[i].m_rootNodeIndex, hb[i].m_rootNodeIndex);
+            EXPECT_EQ(ha[i].m_subtreeSize, hb[i].m_subtreeSize);
+            EXPECT_EQ(std::memcmp(ha[i].m_quantizedAabbMin, hb[i].m_quantizedAabbMin, 6), 0);
+            EXPECT_EQ(std::memcmp(ha[i].m_quantizedAabbMax, hb[i].m_quantizedAabbMax, 6), 0);
+        }
+        // The same quantization: a point far inside lands on the same cell in both.
+        unsigned short qa[3], qb[3];
+        btVector3 mid = (own.getLocalAabbMin() + own.getLocalAabbMax()) * 0.37f;
+        a.quantizeWithClamp(qa, mid, 0);
+        b.quantizeWithClamp(qb, mid, 0);
+        EXPECT_EQ(std::memcmp(qa, qb, sizeof qa), 0);
+    }
+}
+
+}  // namespace

@@ -15,8 +15,11 @@ namespace platform {
 
 class LinkedTriangleMeshShape : public btBvhTriangleMeshShape {
 public:
-    // The mesh must be one part of float positions and int indices.
+    // A mesh of one part of float positions and int indices gets its bounds and its tree
+    // from this class, which builds the same ones Bullet's own build does, node for node,
+    // in a fraction of the time; any other mesh is left to Bullet.
     explicit LinkedTriangleMeshShape(btTriangleIndexVertexArray* mesh);
+    ~LinkedTriangleMeshShape() override;
 
     // Fills info as btGenerateInternalEdgeInfo does and attaches it to this shape.
     void GenerateEdgeInfo(btTriangleInfoMap* info);
@@ -28,6 +31,12 @@ private:
     void Link();
     void Report(btTriangleCallback* callback, int triangle) const;
 
+    // Sets the mesh's bounds as Bullet would work them out from its triangles; false when
+    // the mesh is not of the kind this class builds itself.
+    static bool SetBounds(btTriangleIndexVertexArray* mesh);
+    void BuildTree();
+
+    btOptimizedBvh* _ownTree = nullptr;
     const int* _indices = nullptr;
     const float* _positions = nullptr;
     int _triangleCount = 0;
