@@ -78,6 +78,9 @@ public:
     int flushTriangles = 3000;
     // Shadows of long meshes (the road) are drawn once and reused while the view moves.
     bool cacheStillShadows = true;
+    // A shadowed flat mesh (the sea) samples the shadow map only in the parts of the screen
+    // where a caster's shadow may fall on it.
+    bool splitFlatReceivers = true;
     // Off: a part of a long mesh samples the shadow map only where a caster other than a
     // long mesh can reach it, and elsewhere is drawn without the look-up. Long meshes then
     // shadow one another only in such parts (a road's rails its floor, near a ball) but still

@@ -561,6 +561,35 @@ TEST_F(RenderScene, LongMeshFogsOnlyPastTheFogStartAndDrawsEveryPart) {
     EXPECT_GT(far.y, 0.9f);
 }
 
+TEST_F(RenderScene, FlatReceiverSamplesShadowsOnlyWhereTheyFallAndLooksTheSame) {
+    // A sea-like plane under a slanting light, a long strip and a ball above it: drawn in
+    // parts that sample the shadow map or not, it must show the same shadows as drawn whole.
+    NearShadowsDownAStrip(24.0f);
+    light->transform().SetRotation(LookRotation(Normalize(Vec3{0.5f, -1, 0.3f}), Vec3::Forward()));
+    AddMesh("Sea", Meshes::Plane(), {0, 0, 1, 1}, {0, -6, 40}, {20, 1, 20});
+    AddMesh("Strip", LongStrip(1.0f), {1, 1, 1, 1}, {-3, 0, 0});
+    AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {3, 0, 4});
+    Renderer* r = GlTestContext::Get().renderer();
+    r->splitFlatReceivers = false;
+    auto whole = Draw("flat_receiver_whole");
+    int wholeDraws = r->stats().drawCalls;
+    r->splitFlatReceivers = true;
+    auto split = Draw("flat_receiver_split");
+    EXPECT_GT(r->stats().drawCalls, wholeDraws + 1) << "the plane was not split";
+    EXPECT_LT(Differing(whole, split), 0.001);
+
+    // Both shadows reach the plane, down the light from their casters.
+    auto mean = [&](Vec3 p) {
+        Vec2 s = At(p);
+        return split.Mean(s.x - 0.01f, s.y - 0.003f, s.x + 0.01f, s.y + 0.003f).z;
+    };
+    Vec3 down = Normalize(Vec3{0.5f, -1, 0.3f}) * (6 / 0.86f);  // to the plane, 6 below
+    Vec3 underBall = Vec3{3, 0, 4} + down, underStrip = Vec3{-3, 0, 6} + down;
+    float open = mean({-6, -6, 16});
+    EXPECT_LT(mean(underBall), open * 0.8f);
+    EXPECT_LT(mean(underStrip), open * 0.8f);
+}
+
 TEST_F(RenderScene, OpaquePassHandedOverInPartsDrawsTheSamePixels) {
     // Overlapping balls in different colours over a floor, shadowed and fogged: flushing the
     // opaque pass every few hundred triangles must not change a pixel.

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/gl/GlResources.h"
@@ -94,7 +95,117 @@ bool GlDrawer::ShadowMayReach(Vec3 center, float radius) const {
     return false;
 }
 
+bool GlDrawer::SplitsByShadowReach(const RenderItem& it) const {
+    return _frame.owner->splitFlatReceivers && it.shadowed && _frame.shadows && it.mesh->planar && it.mesh->chunks.empty() &&
+           it.material->lit() && _frame.cam;
+}
+
+bool GlDrawer::ShadowReachRects(const RenderItem& it, std::vector<Rect>& sampling,
+                                std::vector<Rect>& plain) const {
+    sampling.clear();
+    plain.clear();
+    const GpuMesh& mesh = *it.mesh;
+    Vec3 n = Normalize(Inverse(it.model).Transposed().MultiplyVector(mesh.planeNormal));
+    float d = Dot(n, it.model.MultiplyPoint3x4(mesh.planeNormal * mesh.planeOffset));
+    // Along the light, a caster's shadow reaches the plane this far from its foot, per unit of
+    // the caster's radius; grazing light stretches it past any useful bound.
+    float facing = Dot(n, _frame.lightDir);
+    if (facing > -0.1f) return false;
+    float stretch = 1 / -facing;
+    // The shadow of a sphere on the plane is an ellipse about the foot of its centre: as long
+    // as the radius times stretch along the light's way across the plane, the radius across.
+    Vec3 along = _frame.lightDir - n * facing;
+    along = Length(along) > 1e-3f ? Normalize(along) : Normalize(Cross(n, Vec3::Right()));
+    Vec3 across = Cross(n, along);
+    // Linear filtering and the bias read a texel or two past the caster's edge.
+    float margin = 2 * _frame.shadowTexel * stretch;
+    const int W = _frame.width, H = _frame.height;
+    const int cols = (W + kReachCell - 1) / kReachCell, rows = (H + kReachCell - 1) / kReachCell;
+    std::vector<uint8_t> mark(static_cast<size_t>(cols) * rows, 0);
+    const Camera& cam = *_frame.cam;
+    Mat4 vp = cam.projectionMatrix() * cam.worldToCameraMatrix();
+    for (const Vec4& s : _frame.casterSpheres) {
+        Vec3 c = s.xyz();
+        // A flat mesh does not shadow its own lit side.
+        if (c == it.center && s.w == it.radius) continue;
+        float height = Dot(n, c) - d;
+        if (height < -s.w) continue;  // under the plane: it shades only the unlit side
+        // Where the light through its centre meets the plane (its own foot when it cuts it).
+        Vec3 foot = c + _frame.lightDir * (std::max(height, 0.0f) * stretch);
+        foot = foot - n * (Dot(n, foot) - d);
+        Vec3 ea = along * (s.w * stretch + margin), eb = across * (s.w + margin);
+        // The rectangle about that ellipse, on the screen; a corner behind the eye makes the
+        // bound unknown.
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (int k = 0; k < 4; ++k) {
+            Vec3 p = foot + ea * (k & 1 ? 1.0f : -1.0f) + eb * (k & 2 ? 1.0f : -1.0f);
+            Vec4 q = vp * Vec4{p.x, p.y, p.z, 1};
+            if (q.w <= 1e-4f) return false;
+            float sx = (q.x / q.w * 0.5f + 0.5f) * W, sy = (q.y / q.w * 0.5f + 0.5f) * H;
+            x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+        }
+        if (x1 < 0 || y1 < 0 || x0 >= W || y0 >= H) continue;
+        int c0 = std::max(0, static_cast<int>(x0) / kReachCell),
+            c1 = std::min(cols - 1, static_cast<int>(x1) / kReachCell),
+            r0 = std::max(0, static_cast<int>(y0) / kReachCell),
+            r1 = std::min(rows - 1, static_cast<int>(y1) / kReachCell);
+        for (int row = r0; row <= r1; ++row)
+            std::fill(mark.begin() + row * cols + c0, mark.begin() + row * cols + c1 + 1, 1);
+    }
+    // Runs of like cells per row; a row whose runs match the one below extends its rectangles.
+    std::vector<std::pair<int, int>> runs, below;  // (first column, mark) per run
+    std::vector<size_t> open;                       // the rectangles of the row below, by run
+    for (int row = 0; row < rows; ++row) {
+        runs.clear();
+        for (int col = 0; col < cols; ++col)
+            if (col == 0 || mark[row * cols + col] != mark[row * cols + col - 1])
+                runs.push_back({col, mark[row * cols + col]});
+        int y = row * kReachCell, h = std::min(kReachCell, H - y);
+        if (runs == below) {
+            for (size_t k = 0; k < runs.size(); ++k) {
+                std::vector<Rect>& list = runs[k].second ? sampling : plain;
+                list[open[k]].h += h;
+            }
+            continue;
+        }
+        open.clear();
+        for (size_t k = 0; k < runs.size(); ++k) {
+            int x = runs[k].first * kReachCell;
+            int end = k + 1 < runs.size() ? runs[k + 1].first * kReachCell : W;
+            std::vector<Rect>& list = runs[k].second ? sampling : plain;
+            open.push_back(list.size());
+            list.push_back({x, y, std::min(end, W) - x, h});
+        }
+        below = runs;
+    }
+    return true;
+}
+
 void GlDrawer::DrawMeshItem(const RenderItem& it, int shadowedParts) {
+    if (SplitsByShadowReach(it)) {
+        if (shadowedParts == 0) return;
+        std::vector<Rect> sampling, plain;
+        if (ShadowReachRects(it, sampling, plain)) {
+            Mat4 nm = Inverse(it.model).Transposed();
+            // Whole when one kind covers it all: no scissor then.
+            bool whole = sampling.empty() || plain.empty();
+            if (!whole) glEnable(GL_SCISSOR_TEST);
+            for (bool samples : {false, true}) {
+                const std::vector<Rect>& rects = samples ? sampling : plain;
+                if (rects.empty()) continue;
+                SetMaterial(*it.material, samples, 0, it.fogged);
+                glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, it.model.m);
+                glUniformMatrix4fv(_variants.U("uNormalMat"), 1, GL_FALSE, nm.m);
+                for (const Rect& r : rects) {
+                    if (!whole) glScissor(r.x, r.y, r.w, r.h);
+                    DrawMesh(*it.mesh, it.model, _frame.viewPlanes, _frame.fogCull, PartSelect{});
+                    if (whole) break;
+                }
+            }
+            if (!whole) glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+    }
     // A long mesh is drawn in up to four groups of its parts: each samples the shadow map
     // only if it touches the shadow box, and fogs only if it reaches past the fog's start.
     int keys = 1 << ((it.shadowed ? kPartShadowed : 0) | (it.fogged ? kPartFogged : 0));

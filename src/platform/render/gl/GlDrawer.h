@@ -49,7 +49,19 @@ public:
     int DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane planes[6], bool fogCull,
                  PartSelect select, bool shadowPass = false, bool countOnly = false);
     // shadowedParts: -1 all of the item, 0 only what does not sample the shadow map, 1 the rest.
+    // A flat receiver (SplitsByShadowReach) is drawn whole with 1 or -1, and not with 0.
     void DrawMeshItem(const RenderItem& it, int shadowedParts = -1);
+    // A shadowed flat mesh (the sea) samples the shadow map only in the screen's cells where
+    // a caster's shadow may fall on its plane, and is drawn without the look-up elsewhere.
+    bool SplitsByShadowReach(const RenderItem& it) const;
+    // A rectangle of the target, in pixels from its lower left.
+    struct Rect {
+        int x, y, w, h;
+    };
+    // The cells of the target where a caster's shadow may fall on the item's plane
+    // (sampling), and the rest (plain), merged into rectangles; false when it cannot tell.
+    bool ShadowReachRects(const RenderItem& it, std::vector<Rect>& sampling,
+                          std::vector<Rect>& plain) const;
     // Picks the program for the material and sets its colours and texture.
     void SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog = true);
 
@@ -67,6 +79,9 @@ public:
     void FlushQuads();
 
 private:
+    // The screen's cells, in pixels, for ShadowReachRects: a few dozen draws of a flat mesh
+    // cost the driver next to nothing.
+    static constexpr int kReachCell = 32;
     // Whether one of the casters other than long meshes may shadow a sphere at center.
     bool ShadowMayReach(Vec3 center, float radius) const;
 

@@ -99,6 +99,11 @@ struct GlFrame {
     // filled when long meshes take their shadows from these alone (partsNeedDiscs).
     std::vector<Vec4> casterDiscs;
     bool partsNeedDiscs = false;
+    // Every caster in the shadow map, long meshes part by part: world centre and radius. A
+    // flat receiver samples the map only where one of these can throw its shadow.
+    std::vector<Vec4> casterSpheres;
+    // The world size of a shadow-map texel.
+    float shadowTexel = 0;
 
     // The scene goes straight to the window, not through a texture.
     bool direct = false;

@@ -71,8 +71,8 @@ void GlOpaquePass::DrawBatch(const GlDrawer::Batch& b, bool sampling) {
         glDisable(GL_CULL_FACE);
         _drawer.DrawInstanced(b, false);
         glEnable(GL_CULL_FACE);
-    } else if (b.items.size() == 1 || _variants.fallback()) {
-        // The magenta program is not instanced.
+    } else if (b.items.size() == 1 || _variants.fallback() || _drawer.SplitsByShadowReach(first)) {
+        // The magenta program is not instanced; flat receivers split the screen one by one.
         for (const RenderItem* it : b.items) _drawer.DrawMeshItem(*it, sampling);
     } else {
         _drawer.SetMaterial(*first.material, first.shadowed, GlShaderVariants::kInstanced,

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -31,6 +32,19 @@ float SphereRadius(const MeshData& m, const std::vector<Vec3>& normals, Vec3 cen
         hi = std::max(hi, r);
     }
     return hi - lo <= kTolerance * hi ? hi : 0;
+}
+
+// Whether every vertex lies on one plane with every normal along it; the plane in n, d.
+bool Planar(const MeshData& m, const std::vector<Vec3>& normals, float radius, Vec3& n, float& d) {
+    if (m.positions.empty() || normals.empty() || radius <= 0) return false;
+    n = Normalize(normals[0]);
+    if (!(Length(n) > 0.5f)) return false;
+    d = Dot(n, m.positions[0]);
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        if (Dot(normals[i], n) < 0.999f * Length(normals[i])) return false;
+        if (std::fabs(Dot(n, m.positions[i]) - d) > 1e-4f * radius) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -137,10 +151,12 @@ void GlResources::UploadMesh(GpuMesh& g, const MeshData& m) {
     g.indexCount = static_cast<int>(indices->size());
     Vec3 lo, hi;
     g.sphereRadius = 0;
+    g.planar = false;
     if (m.Bounds(lo, hi)) {
         g.center = (lo + hi) * 0.5f;
         g.radius = Length(hi - lo) * 0.5f;
         g.sphereRadius = SphereRadius(m, *normals, g.center);
+        g.planar = g.chunks.empty() && Planar(m, *normals, g.radius, g.planeNormal, g.planeOffset);
     }
 }
 

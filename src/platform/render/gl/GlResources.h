@@ -27,6 +27,11 @@ struct GpuMesh {
     unsigned frameUsed = 0;
     // Large meshes only: parts culled one by one; empty draws the whole index list.
     std::vector<MeshChunks::Chunk> chunks;
+    // Every vertex on the plane Dot(planeNormal, p) == planeOffset, every normal along
+    // planeNormal (a flat sea or floor).
+    bool planar = false;
+    Vec3 planeNormal{0, 1, 0};
+    float planeOffset = 0;
 };
 
 class GlResources {

@@ -136,6 +136,16 @@ uniform float uShadowStrength;
 uniform vec2 uShadowMax;
 uniform vec4 uFogColor;
 out vec4 fragColor;
+#ifdef WAVES
+// sin(a) within 0.001: software GL's own sine costs several times these few operations, on
+// every pixel of the sea.
+float Swell(float a) {
+    float x = a * 0.15915494;
+    x -= floor(x + 0.5);
+    float y = x * (8.0 - 16.0 * abs(x));
+    return y + 0.225 * y * (abs(y) - 1.0);
+}
+#endif
 void main() {
 #ifdef IMPOSTOR
     // Where the eye's ray through this pixel meets the sphere; past its outline, nothing.
@@ -173,7 +183,7 @@ void main() {
     // move, two sines a pixel. (A product of sines looked like a chequerboard.)
     vec2 q = vGround * uWaves.x;
     float t = uTime * uWaves.y;
-    float swell = sin(dot(q, vec2(0.45, 0.9)) - t) * 0.6 + sin(dot(q, vec2(1.3, -0.5)) - t * 1.4) * 0.4;
+    float swell = Swell(dot(q, vec2(0.45, 0.9)) - t) * 0.6 + Swell(dot(q, vec2(1.3, -0.5)) - t * 1.4) * 0.4;
     shade *= 1.0 + uWaves.z * swell;
 #endif
     vec3 rgb = c.rgb;

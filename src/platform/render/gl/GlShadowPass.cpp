@@ -107,6 +107,22 @@ void GlShadowPass::Run(GlFrame& frame, float shadowDistance) {
     DrawCasters(casters, box, lp, frame.lightDir);
     glDisable(GL_POLYGON_OFFSET_FILL);
     std::copy(lp, lp + 6, frame.lightPlanes);
+    frame.shadowTexel = box.texel;
+    frame.casterSpheres.clear();
+    for (const RenderItem& it : frame.opaque) {
+        if (!it.castShadows) continue;
+        if (it.mesh->chunks.empty()) {
+            if (SphereVisible(lp, it.center, it.radius))
+                frame.casterSpheres.push_back({it.center.x, it.center.y, it.center.z, it.radius});
+            continue;
+        }
+        float scale = MaxScale(it.model);
+        for (const MeshChunks::Chunk& c : it.mesh->chunks) {
+            Vec3 wc = it.model.MultiplyPoint3x4(c.center);
+            float wr = c.radius * scale;
+            if (SphereVisible(lp, wc, wr)) frame.casterSpheres.push_back({wc.x, wc.y, wc.z, wr});
+        }
+    }
 }
 
 bool GlShadowPass::StartMap(ShadowBox& box, const GlFrame& frame) {
