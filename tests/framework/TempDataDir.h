@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
@@ -13,8 +14,10 @@ class TempDataDir : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id keeps two checkouts' suites running at once out of each other's folders.
         dir = std::filesystem::temp_directory_path() /
-              (std::string("tumblix-") + info->test_suite_name() + "-" + info->name());
+              (std::string("tumblix-") + std::to_string(getpid()) + "-" + info->test_suite_name() +
+               "-" + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         setenv("TUMBLIX_DATA_DIR", dir.c_str(), 1);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -157,7 +158,8 @@ TEST_F(RemoteConfigTest, LoadLogsOneMessageWithEveryLine) {
 
 // The first start of an install: draw, copy into the save record, defaults for vibration.
 TEST_F(RemoteConfigTest, FirstStartCopiesTheDrawIntoTheSaveRecord) {
-    auto dir = std::filesystem::temp_directory_path() / "tumblix-remoteconfig-first";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tumblix-remoteconfig-first-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     setenv("TUMBLIX_DATA_DIR", dir.c_str(), 1);
     platform::KeyValueStore::ResetShared();

@@ -22,7 +22,8 @@ using tumblix::SaveData;
 // Kills a program that saves in a tight loop at random moments: every kill must leave a
 // file that loads as one of the saved records, never a torn one that loads as fresh.
 TEST(SaveCrashTest, KilledWhileSavingLeavesASavedRecord) {
-    auto dir = std::filesystem::temp_directory_path() / "tumblix-save-crash";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tumblix-save-crash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     setenv("TUMBLIX_DATA_DIR", dir.c_str(), 1);

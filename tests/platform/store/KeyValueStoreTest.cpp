@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -115,7 +116,7 @@ class KeyValueStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _dir = fs::temp_directory_path() /
-               ("kvstore-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               ("kvstore-" + std::to_string(::getpid()) +
                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(_dir);
         fs::create_directories(_dir);
@@ -336,7 +337,7 @@ TEST(DataFolderTest, EnvironmentPrecedence) {
 }
 
 TEST(SharedStoreTest, LivesInTheDataFolderAndReopens) {
-    fs::path dir = fs::temp_directory_path() / "kvstore-shared-test";
+    fs::path dir = fs::temp_directory_path() / ("kvstore-shared-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     setenv("TUMBLIX_DATA_DIR", dir.c_str(), 1);
     KeyValueStore::ResetShared();
