@@ -18,6 +18,18 @@ function(tumblix_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
+# The standard headers most of our sources include. With TUMBLIX_PCH set (the native Debug
+# build sets it) they are parsed once, into a precompiled header that every library shares,
+# instead of once per source; the sources still include what they use, and the other
+# builds go without it.
+set(TUMBLIX_STD_PCH <algorithm> <array> <cmath> <cstdint> <functional> <limits> <map> <memory>
+  <optional> <string> <string_view> <unordered_map> <utility> <vector>)
+function(tumblix_precompile target)
+  if(TUMBLIX_PCH)
+    target_precompile_headers(${target} REUSE_FROM tumblix_pch)
+  endif()
+endfunction()
+
 # A library of every .cpp below `dir`, linked PUBLIC with the rest of the arguments. Headers
 # are included rooted at src/; those in `dir`/internal are the library's own and only its
 # sources see that folder.
@@ -28,6 +40,7 @@ function(tumblix_library name dir)
     target_include_directories(${name} PUBLIC ${TUMBLIX_ROOT}/src)
     target_link_libraries(${name} PUBLIC tumblix_options ${ARGN})
     tumblix_warnings(${name})
+    tumblix_precompile(${name})
     if(IS_DIRECTORY ${dir}/internal)
       target_include_directories(${name} PRIVATE ${dir}/internal)
     endif()
@@ -40,6 +53,14 @@ endfunction()
 
 # Adds the library folders, their build trees below `binary_dir`.
 function(tumblix_add_libraries binary_dir)
+  if(TUMBLIX_PCH)
+    # The header is made with what all the libraries compile with, so each can reuse it.
+    file(CONFIGURE OUTPUT ${binary_dir}/pch/Empty.cpp CONTENT "")
+    add_library(tumblix_pch OBJECT ${binary_dir}/pch/Empty.cpp)
+    target_link_libraries(tumblix_pch PRIVATE tumblix_options)
+    tumblix_warnings(tumblix_pch)
+    target_precompile_headers(tumblix_pch PRIVATE ${TUMBLIX_STD_PCH})
+  endif()
   foreach(folder ${TUMBLIX_LIBRARY_FOLDERS})
     add_subdirectory(${TUMBLIX_ROOT}/src/${folder} ${binary_dir}/${folder})
   endforeach()

@@ -25,7 +25,7 @@ struct RunLogs {
     std::vector<std::string> log;  // stderr lines
 };
 
-std::string Slurp(const std::filesystem::path& p) {
+std::string ReadWhole(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
@@ -39,7 +39,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-RunLogs Tumblix(const std::string& args, const std::filesystem::path& dir) {
+RunLogs RunTumblix(const std::string& args, const std::filesystem::path& dir) {
     const std::filesystem::path err = dir / "err.txt";
     const std::string cmd = "'" + std::string(TUMBLIX_BIN) + "' " + args + " --data-dir '" +
                             dir.string() + "' 2>'" + err.string() + "'";
@@ -53,11 +53,11 @@ RunLogs Tumblix(const std::string& args, const std::filesystem::path& dir) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const auto brace = out.find('{');
     if (brace != std::string::npos) r.summary = json::parse(out.substr(brace), nullptr, false);
-    for (const std::string& line : Lines(Slurp(dir / "analytics" / "events.jsonl"))) {
+    for (const std::string& line : Lines(ReadWhole(dir / "analytics" / "events.jsonl"))) {
         json j = json::parse(line, nullptr, false);
         if (j.is_object() && j.value("kind", "") == "event") r.events.push_back(j);
     }
-    r.log = Lines(Slurp(err));
+    r.log = Lines(ReadWhole(err));
     return r;
 }
 
@@ -85,14 +85,14 @@ class AnalyticsOrder : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir("tumblix-analytics-order");
-        run = new RunLogs(Tumblix("--headless --autoplay --levels 2 --seconds 200", dir->path()));
+        run = new RunLogs(RunTumblix("--headless --autoplay --levels 2 --seconds 200", dir->path()));
     }
     static void TearDownTestSuite() {
         delete run;
         delete dir;
     }
     void SetUp() override {
-        ASSERT_EQ(run->code, 0) << Slurp(dir->path() / "err.txt");
+        ASSERT_EQ(run->code, 0) << ReadWhole(dir->path() / "err.txt");
         ASSERT_TRUE(run->summary.is_object());
         ASSERT_EQ(run->summary["levelsCleared"].size(), 2u) << run->summary.dump(2);
     }

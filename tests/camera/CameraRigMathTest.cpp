@@ -12,13 +12,13 @@ using vantu::CameraRigMath;
 
 namespace {
 
-constexpr float kTol = 1e-4f;
+constexpr float kRigTol = 1e-4f;
 
 void ExpectPoints(const std::vector<Vec3>& actual, const std::vector<Vec3>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_VEC3_NEAR(actual[i], expected[i], kTol);
+        EXPECT_VEC3_NEAR(actual[i], expected[i], kRigTol);
     }
 }
 
@@ -78,9 +78,9 @@ TEST(CameraRigMathTest, BendingWithFactorEasesTheCurvature) {
 TEST(CameraRigMathTest, TiltTipsTheRoadDirectionDown) {
     const float a = 15 * 0.017453292f;
     EXPECT_VEC3_NEAR(CameraRigMath::TiltedForward({0, 1, 0}, {0, 0, 1}, 15),
-                     {0, -std::sin(a), std::cos(a)}, kTol);
+                     {0, -std::sin(a), std::cos(a)}, kRigTol);
     EXPECT_VEC3_NEAR(CameraRigMath::TiltedForward({0, 1, 0}, {1, 0, 0}, 15),
-                     {std::cos(a), -std::sin(a), 0}, kTol);
+                     {std::cos(a), -std::sin(a), 0}, kRigTol);
 }
 
 TEST(CameraRigMathTest, PlayingFramesRoadBandLookAheadAndBallBox) {
@@ -90,7 +90,7 @@ TEST(CameraRigMathTest, PlayingFramesRoadBandLookAheadAndBallBox) {
     CameraRigMath::Framing fr = CameraRigMath::Frame(in, 1, 100);
     ExpectPoints(fr.points, {C - X * 5, C + X * 5, P + Z * 100, P - X, P + X, P - Y * 2, P + Y * 2,
                              P - Z * 2, P + Z * 2});
-    EXPECT_VEC3_NEAR(fr.forward, CameraRigMath::TiltedForward(Y, Z, 15), kTol);
+    EXPECT_VEC3_NEAR(fr.forward, CameraRigMath::TiltedForward(Y, Z, 15), kRigTol);
 }
 
 TEST(CameraRigMathTest, DeadBallFramesRoadCentreAndAWideBox) {
@@ -113,7 +113,7 @@ TEST(CameraRigMathTest, BeyondGoalLineFramesAheadOfTheBall) {
     CameraRigMath::Framing fr = CameraRigMath::Frame(in, 3.5f, 100);
     ExpectPoints(fr.points, {P + Z * 30, P - X * 5, P + X * 5, P - X * 3.5f, P + X * 3.5f,
                              P - Y * 2, P + Y * 2, P - Z * 2, P + Z * 2});
-    EXPECT_VEC3_NEAR(fr.forward, CameraRigMath::TiltedForward(Y, Z, 24.87f), kTol);
+    EXPECT_VEC3_NEAR(fr.forward, CameraRigMath::TiltedForward(Y, Z, 24.87f), kRigTol);
 }
 
 TEST(CameraRigMathTest, EachCaseSetsItsLens) {
@@ -149,13 +149,13 @@ TEST(CameraRigMathTest, SeaTilesLeapfrogAheadOfTheCamera) {
     EXPECT_EQ(mainSea, &b);
     EXPECT_EQ(subSea, &a);
     EXPECT_TRUE(b.activeSelf());
-    EXPECT_VEC3_NEAR(b.transform().position(), {3, -2, 2900}, kTol);
+    EXPECT_VEC3_NEAR(b.transform().position(), {3, -2, 2900}, kRigTol);
 
     // Nothing more until the camera passes the new main tile.
     EXPECT_FALSE(CameraRigMath::LeapfrogSea(3000, mainSea, subSea));
     EXPECT_TRUE(CameraRigMath::LeapfrogSea(3251, mainSea, subSea));
     EXPECT_EQ(mainSea, &a);
-    EXPECT_VEC3_NEAR(a.transform().position(), {3, -2, 4900}, kTol);
+    EXPECT_VEC3_NEAR(a.transform().position(), {3, -2, 4900}, kRigTol);
 }
 
 TEST(CameraRigMathTest, SeaLeapfrogNeedsBothTiles) {

@@ -187,4 +187,14 @@ private:
     int _sub = 0;
 };
 
+// Runs frames until cond holds; false after max frames.
+template <class F>
+bool RunUntil(GameTestFixture& f, F cond, int max = 200) {
+    for (int i = 0; i < max; ++i) {
+        if (cond()) return true;
+        f.Frames(1);
+    }
+    return cond();
+}
+
 }  // namespace gametest

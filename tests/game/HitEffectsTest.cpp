@@ -37,15 +37,6 @@ struct EffectsLevel {
     ~EffectsLevel() { HitEffects::Shared().Clear(); }
 };
 
-template <class F>
-bool RunUntil(GameTestFixture& f, F cond, int max = 200) {
-    for (int i = 0; i < max; ++i) {
-        if (cond()) return true;
-        f.Frames(1);
-    }
-    return cond();
-}
-
 Color RendererColour(GameObject* g) {
     auto* r = g->GetComponent<MeshRenderer>();
     return r && r->material() ? r->material()->tint() : Color{};

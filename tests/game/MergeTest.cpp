@@ -13,16 +13,6 @@ using namespace gametest;
 
 namespace {
 
-// Runs frames until cond holds; false after max frames.
-template <class F>
-bool RunUntil(GameTestFixture& f, F cond, int max = 200) {
-    for (int i = 0; i < max; ++i) {
-        if (cond()) return true;
-        f.Frames(1);
-    }
-    return cond();
-}
-
 TEST(Merge, PlayerAbsorbsAnEqualBallWhicheverSideHandlesTheContact) {
     for (bool ballFirst : {false, true}) {
         GameTestFixture f;

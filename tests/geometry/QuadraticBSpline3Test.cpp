@@ -9,32 +9,32 @@ using platform::Vec3;
 using vantu::QuadraticBSpline3;
 
 namespace {
-constexpr float kTol = 1e-5f;
+constexpr float kSplineTol = 1e-5f;
 }  // namespace
 
 TEST(QuadraticBSpline3, CoefficientsEndsAndJoints) {
     Vec3 p0{0, 0, 0}, p1{2, 1, 4}, p2{6, -1, 5}, p3{7, 3, 9};
     QuadraticBSpline3 s(p0, p1, p2, 3);
-    EXPECT_VEC3_NEAR(s.a2(), p0 * 0.5f - p1 + p2 * 0.5f, kTol);
-    EXPECT_VEC3_NEAR(s.Evaluate(2.5f), (p0 + p1) * 0.5f, kTol);
-    EXPECT_VEC3_NEAR(s.Evaluate(3.5f), (p1 + p2) * 0.5f, kTol);
-    EXPECT_VEC3_NEAR(s.Evaluate(3.0f), (p0 + p1 * 6 + p2) / 8, kTol);
+    EXPECT_VEC3_NEAR(s.a2(), p0 * 0.5f - p1 + p2 * 0.5f, kSplineTol);
+    EXPECT_VEC3_NEAR(s.Evaluate(2.5f), (p0 + p1) * 0.5f, kSplineTol);
+    EXPECT_VEC3_NEAR(s.Evaluate(3.5f), (p1 + p2) * 0.5f, kSplineTol);
+    EXPECT_VEC3_NEAR(s.Evaluate(3.0f), (p0 + p1 * 6 + p2) / 8, kSplineTol);
     Vec3 pos, tan;
     s.Evaluate(pos, tan, 2.5f);
-    EXPECT_VEC3_NEAR(tan, p1 - p0, kTol);
+    EXPECT_VEC3_NEAR(tan, p1 - p0, kSplineTol);
     s.Evaluate(pos, tan, 3.5f);
-    EXPECT_VEC3_NEAR(tan, p2 - p1, kTol);
+    EXPECT_VEC3_NEAR(tan, p2 - p1, kSplineTol);
 
     // The next segment starts where this one ends, with the same derivative.
     QuadraticBSpline3 next(p1, p2, p3, 4);
     Vec3 pos2, tan2;
     next.Evaluate(pos2, tan2, 3.5f);
-    EXPECT_VEC3_NEAR(pos2, pos, kTol);
-    EXPECT_VEC3_NEAR(tan2, tan, kTol);
+    EXPECT_VEC3_NEAR(pos2, pos, kSplineTol);
+    EXPECT_VEC3_NEAR(tan2, tan, kSplineTol);
 
     // A reflected first value makes the curve pass through the point itself.
     QuadraticBSpline3 first(p1 * 2 - p2, p1, p2, 0);
-    EXPECT_VEC3_NEAR(first.Evaluate(0), p1, kTol);
+    EXPECT_VEC3_NEAR(first.Evaluate(0), p1, kSplineTol);
 }
 
 TEST(QuadraticBSpline3, CurvatureOfStraightBentAndFlatSegments) {
@@ -64,8 +64,8 @@ TEST(QuadraticBSpline3, NearestOnStraightSegmentIsFootOfPerpendicular) {
         SCOPED_TRACE(c.z);
         EXPECT_EQ(s.GetNearest(n, tan, t, {3, 1, c.z}), c.found);
         if (c.found) {
-            EXPECT_VEC3_NEAR(n, {0, 0, c.z}, kTol);
-            EXPECT_VEC3_NEAR(tan, {0, 0, 1}, kTol);
+            EXPECT_VEC3_NEAR(n, {0, 0, c.z}, kSplineTol);
+            EXPECT_VEC3_NEAR(tan, {0, 0, 1}, kSplineTol);
             EXPECT_NEAR(t, 5 + c.z, 1e-5);
         } else {
             EXPECT_EQ(t, kMissing);
@@ -108,8 +108,8 @@ TEST(QuadraticBSpline3, NearestOnBentSegmentPicksTheNearerOfTwoMinima) {
     // A sharp parabola z = 4x² (in u: x = u, z = 4u²); from (0, 0, 1) the nearest points
     // lie symmetric at x = ±sqrt(7/32); a nudge to +x makes the +x side win.
     QuadraticBSpline3 s({-1, 0, 8}, {0, 0, -4}, {1, 0, 8}, 0);
-    EXPECT_VEC3_NEAR(s.a2(), {0, 0, 12}, kTol);
-    EXPECT_VEC3_NEAR(s.a0(), {0, 0, -1}, kTol);
+    EXPECT_VEC3_NEAR(s.a2(), {0, 0, 12}, kSplineTol);
+    EXPECT_VEC3_NEAR(s.a0(), {0, 0, -1}, kSplineTol);
     for (float side : {1.0f, -1.0f}) {
         Vec3 n, tan;
         float t;

@@ -13,7 +13,7 @@ using vantu::RoadGenerator;
 
 namespace {
 
-constexpr float kTol = 1e-4f;
+constexpr float kFrameTol = 1e-4f;
 
 struct Frame {
     Vec3 x, y, z, center;
@@ -41,10 +41,10 @@ TEST(RoadGeneratorFrame, AboveTheCentreOfAStraightRoad) {
     road.generator->Generate(true);
     Frame f = Query(*road.generator, {0, 1, 40});
     EXPECT_TRUE(f.ok);
-    EXPECT_VEC3_NEAR(f.center, {0, 0, 40}, kTol);
-    EXPECT_VEC3_NEAR(f.x, {1, 0, 0}, kTol);
-    EXPECT_VEC3_NEAR(f.y, {0, 1, 0}, kTol);
-    EXPECT_VEC3_NEAR(f.z, {0, 0, 1}, kTol);
+    EXPECT_VEC3_NEAR(f.center, {0, 0, 40}, kFrameTol);
+    EXPECT_VEC3_NEAR(f.x, {1, 0, 0}, kFrameTol);
+    EXPECT_VEC3_NEAR(f.y, {0, 1, 0}, kFrameTol);
+    EXPECT_VEC3_NEAR(f.z, {0, 0, 1}, kFrameTol);
     EXPECT_NEAR(f.width, 13, 1e-5);
     EXPECT_EQ(f.curvature, 0);
 }
@@ -74,9 +74,9 @@ TEST(RoadGeneratorFrame, ClimbingRoadTiltsUpBackwards) {
     road.generator->Generate(true);
     Frame f = Query(*road.generator, {0, 10.5f, 9.5f});
     ASSERT_TRUE(f.ok);
-    EXPECT_VEC3_NEAR(f.z, {0, 0.7071068f, 0.7071068f}, kTol);
-    EXPECT_VEC3_NEAR(f.x, {1, 0, 0}, kTol);
-    EXPECT_VEC3_NEAR(f.y, {0, 0.7071068f, -0.7071068f}, kTol);
+    EXPECT_VEC3_NEAR(f.z, {0, 0.7071068f, 0.7071068f}, kFrameTol);
+    EXPECT_VEC3_NEAR(f.x, {1, 0, 0}, kFrameTol);
+    EXPECT_VEC3_NEAR(f.y, {0, 0.7071068f, -0.7071068f}, kFrameTol);
 }
 
 TEST(RoadGeneratorFrame, CurvatureFollowsTheFactorSetting) {

@@ -25,7 +25,7 @@ using vantu::RoadPoint;
 
 namespace {
 
-constexpr float kTol = 1e-4f;
+constexpr float kRoadTol = 1e-4f;
 
 std::shared_ptr<MeshData> Floor(const std::vector<RoadPoint*>& pts, int division = 16) {
     return RoadGenerator::GenerateQuadTube("GeneratedFloor", pts, false, false, 0, 10, {0, -5, 0},
@@ -51,8 +51,8 @@ TEST(RoadGenerator, CurvesPassThroughTheEndPoints) {
     auto& g = *road.generator;
     ASSERT_EQ(g.routeCurves.size(), 6u);
     ASSERT_EQ(g.widthCurves.size(), 6u);
-    EXPECT_VEC3_NEAR(g.routeCurves[0].Evaluate(0), pts[0]->Position(), kTol);
-    EXPECT_VEC3_NEAR(g.routeCurves[5].Evaluate(5), pts[5]->Position(), kTol);
+    EXPECT_VEC3_NEAR(g.routeCurves[0].Evaluate(0), pts[0]->Position(), kRoadTol);
+    EXPECT_VEC3_NEAR(g.routeCurves[5].Evaluate(5), pts[5]->Position(), kRoadTol);
     EXPECT_NEAR(g.widthCurves[0].Evaluate(0), pts[0]->Width(), 1e-5);
     EXPECT_NEAR(g.widthCurves[5].Evaluate(5), pts[5]->Width(), 1e-5);
     for (int k = 0; k < 6; ++k) {
@@ -60,7 +60,7 @@ TEST(RoadGenerator, CurvesPassThroughTheEndPoints) {
         EXPECT_EQ(pts[k]->PositionCurve->tCenter(), static_cast<float>(k));
     }
     // Consecutive segments meet.
-    EXPECT_VEC3_NEAR(g.routeCurves[2].Evaluate(2.5f), g.routeCurves[3].Evaluate(2.5f), kTol);
+    EXPECT_VEC3_NEAR(g.routeCurves[2].Evaluate(2.5f), g.routeCurves[3].Evaluate(2.5f), kRoadTol);
 }
 
 TEST(RoadGenerator, CollectsActivePointsInTreeOrder) {
@@ -101,11 +101,11 @@ TEST(RoadGenerator, StraightRoadFloorAndRailExtents) {
     ASSERT_TRUE(floor && rail);
     Vec3 lo, hi;
     ASSERT_TRUE(floor->Bounds(lo, hi));
-    EXPECT_VEC3_NEAR(lo, {-6.5f, -10, 0}, kTol);
-    EXPECT_VEC3_NEAR(hi, {6.5f, 0, 20}, kTol);
+    EXPECT_VEC3_NEAR(lo, {-6.5f, -10, 0}, kRoadTol);
+    EXPECT_VEC3_NEAR(hi, {6.5f, 0, 20}, kRoadTol);
     ASSERT_TRUE(rail->Bounds(lo, hi));
-    EXPECT_VEC3_NEAR(lo, {-6.4805f, 0, 0}, kTol);
-    EXPECT_VEC3_NEAR(hi, {-5.9605f, 0.24f, 20}, kTol);
+    EXPECT_VEC3_NEAR(lo, {-6.4805f, 0, 0}, kRoadTol);
+    EXPECT_VEC3_NEAR(hi, {-5.9605f, 0.24f, 20}, kRoadTol);
 
     // Top face: u from −0.5 to 0.5; v is 0.02 per unit, 0 at the first point.
     const auto& uv = floor->uv;
@@ -136,8 +136,8 @@ TEST(RoadGenerator, RingLayoutNormalsTangentsAndUvs) {
     };
     for (int j = 0; j < 8; ++j) {
         SCOPED_TRACE(j);
-        EXPECT_VEC3_NEAR(mesh->positions[j], want[j].pos, kTol);
-        EXPECT_VEC3_NEAR(mesh->normals[j], want[j].normal, kTol);
+        EXPECT_VEC3_NEAR(mesh->positions[j], want[j].pos, kRoadTol);
+        EXPECT_VEC3_NEAR(mesh->normals[j], want[j].normal, kRoadTol);
         EXPECT_NEAR(mesh->uv[j].x, want[j].uv.x, 1e-5);
         EXPECT_EQ(mesh->tangents[j], platform::Vec4(0, 0, 1, 1));
     }
@@ -148,13 +148,13 @@ TEST(RoadGenerator, RingLayoutNormalsTangentsAndUvs) {
     // Caps: start cap copies TL, TR, BR, BL of ring 0 facing −F, with U as tangent.
     size_t cap = 136;
     for (int j = 0; j < 4; ++j) {
-        EXPECT_VEC3_NEAR(mesh->positions[cap + j], mesh->positions[2 * j], kTol);
-        EXPECT_VEC3_NEAR(mesh->normals[cap + j], {0, 0, -1}, kTol);
+        EXPECT_VEC3_NEAR(mesh->positions[cap + j], mesh->positions[2 * j], kRoadTol);
+        EXPECT_VEC3_NEAR(mesh->normals[cap + j], {0, 0, -1}, kRoadTol);
         EXPECT_EQ(mesh->tangents[cap + j], platform::Vec4(0, 1, 0, 1));
         EXPECT_EQ(mesh->uv[cap + j], mesh->uv[2 * j]);
     }
-    EXPECT_VEC3_NEAR(mesh->normals[cap + 4], {0, 0, 1}, kTol);
-    EXPECT_VEC3_NEAR(mesh->positions[cap + 4], mesh->positions[128], kTol);
+    EXPECT_VEC3_NEAR(mesh->normals[cap + 4], {0, 0, 1}, kRoadTol);
+    EXPECT_VEC3_NEAR(mesh->positions[cap + 4], mesh->positions[128], kRoadTol);
     size_t idx = mesh->indices.size() - 12;
     EXPECT_EQ(std::vector<uint16_t>(mesh->indices.begin() + idx, mesh->indices.begin() + idx + 6),
               (std::vector<uint16_t>{136, 137, 138, 138, 139, 136}));

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTableLevels = 30;
+constexpr int kFramedLevels = 30;
 
 // How far down from the top the HUD's top row reaches, as a fraction of the screen height:
 // the lowest bottom edge of the widgets of the level HUD anchored to the top.
@@ -42,14 +42,14 @@ float HudBottom() {
 
 TEST(LevelsFraming, TheBallStaysInTheLowerMiddleAndTheRoadAheadClearsTheHud) {
     const testsupport::GameRun run = testsupport::RunGame(
-        TUMBLIX_BIN, "--headless --autoplay --levels " + std::to_string(kTableLevels) +
+        TUMBLIX_BIN, "--headless --autoplay --levels " + std::to_string(kFramedLevels) +
                          " --seconds 3600");
     ASSERT_TRUE(run.ok());
     const nlohmann::json summary = nlohmann::json::parse(run.output, nullptr, false);
     ASSERT_TRUE(summary.is_object()) << "no JSON summary";
     ASSERT_TRUE(summary.contains("framing")) << "the summary reports no framing";
     const nlohmann::json& levels = summary["framing"];
-    ASSERT_EQ(levels.size(), static_cast<size_t>(kTableLevels));
+    ASSERT_EQ(levels.size(), static_cast<size_t>(kFramedLevels));
 
     const float hud = HudBottom();
     ASSERT_GT(hud, 0.05f) << "no HUD row found along the top of the scene";
