@@ -36,6 +36,10 @@ std::function<float()>& CurvatureFactorSource() {
 
 constexpr float kNearestEpsilon = 0.001f;
 constexpr float kCurvatureDt = 0.01f;
+// How far the drawn road may leave the collider's, in road units (a rail is 0.24 high), and
+// how far its normals may turn, in degrees.
+constexpr float kDrawnRingTolerance = 0.02f;
+constexpr float kDrawnRingDegrees = 1.0f;
 
 // Inline fields, or a resource path to a JSON object with them.
 std::shared_ptr<platform::PhysicsMaterial> PhysicsMaterialFromJson(const nlohmann::json& j) {
@@ -325,28 +329,42 @@ std::shared_ptr<MeshData> RoadGenerator::GenerateQuadTube(const std::string& mes
 
     auto mesh = std::make_shared<MeshData>();
     std::vector<uint16_t>& indices = mesh->indices;
+    std::vector<uint16_t>& drawn = mesh->drawIndices;
     indices.reserve(vertices.size() / 8 * 24 + blocks.size() * 12);
-    for (const Block& b : blocks) {
-        if (b.vertexCount > 15) {
-            const int rings = b.vertexCount / 8;
-            for (int r = 0; r < rings - 1; ++r) {
-                for (int j = 0; j < 8; j += 2) {
-                    // Fits: the vertex count was checked above.
-                    auto a = static_cast<uint16_t>(b.vertexBegin + 8 * r + j);
-                    uint16_t quad[6] = {a,
-                                        static_cast<uint16_t>(a + 8),
-                                        static_cast<uint16_t>(a + 1),
-                                        static_cast<uint16_t>(a + 1),
-                                        static_cast<uint16_t>(a + 8),
-                                        static_cast<uint16_t>(a + 9)};
-                    indices.insert(indices.end(), quad, quad + 6);
-                }
-            }
+    // The quads of the tube's four sides from ring r to ring q of a piece.
+    auto sides = [](std::vector<uint16_t>& out, int vertexBegin, int r, int q) {
+        for (int j = 0; j < 8; j += 2) {
+            // Fits: the vertex count was checked above.
+            auto a = static_cast<uint16_t>(vertexBegin + 8 * r + j);
+            auto c = static_cast<uint16_t>(vertexBegin + 8 * q + j);
+            uint16_t quad[6] = {a,
+                                c,
+                                static_cast<uint16_t>(a + 1),
+                                static_cast<uint16_t>(a + 1),
+                                c,
+                                static_cast<uint16_t>(c + 1)};
+            out.insert(out.end(), quad, quad + 6);
         }
+    };
+    for (const Block& b : blocks) {
+        const int rings = b.vertexCount / 8;
+        if (rings > 1) {
+            for (int r = 0; r < rings - 1; ++r) sides(indices, b.vertexBegin, r, r + 1);
+            // Within a road point's length: the fog is taken per vertex.
+            std::vector<int> kept = DrawnRings(vertices, normals, uvs, b.vertexBegin, rings,
+                                               division, kDrawnRingTolerance, vScale);
+            for (size_t k = 0; k + 1 < kept.size(); ++k)
+                sides(drawn, b.vertexBegin, kept[k], kept[k + 1]);
+        }
+        const size_t capsAt = indices.size();
         GenerateTubeRid(vertices, normals, tangents, uvs, indices, b.vertexBegin, true);
         GenerateTubeRid(vertices, normals, tangents, uvs, indices,
                         b.vertexBegin + b.vertexCount - 8, false);
+        drawn.insert(drawn.end(), indices.begin() + static_cast<std::ptrdiff_t>(capsAt),
+                     indices.end());
     }
+    // Nothing to gain: the renderer draws the collider's triangles.
+    if (drawn.size() == indices.size()) drawn.clear();
 
     mesh->name = meshName;
     mesh->positions = std::move(vertices);
@@ -400,6 +418,46 @@ Vec3 RoadGenerator::AddTubeVertices(std::vector<Vec3>& vertices, std::vector<Vec
         uvs.push_back(ringUvs[j]);
     }
     return q;
+}
+
+std::vector<int> RoadGenerator::DrawnRings(const std::vector<Vec3>& vertices,
+                                           const std::vector<Vec3>& normals,
+                                           const std::vector<Vec2>& uvs, int vertexBegin,
+                                           int rings, int maxStep, float tolerance, float vScale) {
+    std::vector<int> kept;
+    if (rings <= 0) return kept;
+    const float cosLimit = std::cos(kDrawnRingDegrees * platform::kDeg2Rad);
+    const float vTolerance = tolerance * std::fabs(vScale);
+    const size_t first = static_cast<size_t>(vertexBegin);
+    // Ring i lies on the run from ring a to ring b: each vertex near its share of the way.
+    auto onRun = [&](int a, int b, int i) {
+        float f = static_cast<float>(i - a) / static_cast<float>(b - a);
+        for (size_t j = 0; j < 8; ++j) {
+            size_t va = first + 8 * a + j, vb = first + 8 * b + j, vi = first + 8 * i + j;
+            Vec3 p = vertices[va] + (vertices[vb] - vertices[va]) * f;
+            if (platform::SqrLength(p - vertices[vi]) > tolerance * tolerance) return false;
+            float v = uvs[va].y + (uvs[vb].y - uvs[va].y) * f;
+            if (std::fabs(v - uvs[vi].y) > vTolerance) return false;
+            Vec3 n = normals[va] + (normals[vb] - normals[va]) * f;
+            float len = platform::Length(n);
+            if (!(len > 0) || platform::Dot(n, normals[vi]) < cosLimit * len) return false;
+        }
+        return true;
+    };
+    int a = 0;
+    kept.push_back(0);
+    while (a < rings - 1) {
+        int b = a + 1;
+        for (int next = b + 1; next <= std::min(rings - 1, a + std::max(maxStep, 1)); ++next) {
+            bool fits = true;
+            for (int i = a + 1; i < next && fits; ++i) fits = onRun(a, next, i);
+            if (!fits) break;
+            b = next;
+        }
+        kept.push_back(b);
+        a = b;
+    }
+    return kept;
 }
 
 void RoadGenerator::GenerateTubeRid(std::vector<Vec3>& vertices, std::vector<Vec3>& normals,

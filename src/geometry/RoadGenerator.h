@@ -88,6 +88,15 @@ public:
                                           float thickness, platform::Vec3 offset,
                                           platform::Vec3 prevPoint, float vOffset, float uScale,
                                           float vScale);
+    // The rings of a piece (ring 0 at vertexBegin, `rings` of them) a renderer may draw in
+    // place of all of them: the first, the last, and between them as few as keep every
+    // dropped ring on the straight run from one kept ring to the next, to within `tolerance`
+    // road units (its corners and its along-road coordinate) and a degree (its normals),
+    // with at most `maxStep` rings from one kept ring to the next. In ascending order.
+    static std::vector<int> DrawnRings(const std::vector<platform::Vec3>& vertices,
+                                       const std::vector<platform::Vec3>& normals,
+                                       const std::vector<platform::Vec2>& uvs, int vertexBegin,
+                                       int rings, int maxStep, float tolerance, float vScale);
     // Caps the ring at vertexBegin; the caller keeps the vertex count within 16 bits.
     static void GenerateTubeRid(std::vector<platform::Vec3>& vertices,
                                 std::vector<platform::Vec3>& normals,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "geometry/RoadFixture.h"
@@ -266,6 +268,72 @@ TEST(RoadGenerator, NonFinitePointIsRejectedByName) {
     const auto& mesh =
         road.generator->floorRenderer->gameObject()->GetComponent<platform::MeshFilter>()->mesh;
     for (Vec3 p : mesh->positions) EXPECT_TRUE(platform::IsFinite(p));
+}
+
+// Rings are 8 vertices each from the start; the caps' vertices follow all of them.
+TEST(RoadGenerator, DrawnTubeKeepsToTheColliderWithFewerRings) {
+    struct Case {
+        const char* name;
+        std::vector<PointSpec> specs;
+        size_t pieces;
+        size_t drawnTriangles;  // 0: only fewer than the collider's
+    } cases[] = {
+        // 49 rings: from ring 0 every 16th, one point's length, is kept; three runs and caps.
+        {"straight", roadtest::Straight(4), 1, 3 * 8 + 4},
+        {"winding", roadtest::Winding(40, 0), 1, 0},
+        {"winding with gaps", roadtest::Winding(40, 9), 5, 0},
+    };
+    using Tri = std::array<uint16_t, 3>;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Road road(c.specs);
+        auto mesh = Floor(WithCurves(road));
+        ASSERT_TRUE(mesh);
+        ASSERT_FALSE(mesh->drawIndices.empty());
+        if (c.drawnTriangles) {
+            EXPECT_EQ(mesh->drawIndices.size() / 3, c.drawnTriangles);
+        }
+        EXPECT_LT(mesh->drawIndices.size(), mesh->indices.size());
+        const size_t ringVertices = mesh->VertexCount() - 8 * c.pieces;
+        auto capsOf = [&](const std::vector<uint16_t>& idx) {
+            std::vector<Tri> caps;
+            for (size_t i = 0; i + 2 < idx.size(); i += 3)
+                if (idx[i] >= ringVertices) caps.push_back({idx[i], idx[i + 1], idx[i + 2]});
+            std::sort(caps.begin(), caps.end());
+            return caps;
+        };
+        EXPECT_EQ(capsOf(mesh->drawIndices), capsOf(mesh->indices));
+        EXPECT_EQ(capsOf(mesh->drawIndices).size(), 4 * c.pieces);
+        // Each drawn quad runs from one kept ring to a later one of its piece; the rings
+        // between lie on that run, and every ring the collider joins to another is covered.
+        std::set<std::pair<int, int>> runs;
+        for (size_t i = 0; i + 2 < mesh->drawIndices.size(); i += 3) {
+            int lo = 1 << 30, hi = -1;
+            for (int k = 0; k < 3; ++k)
+                if (mesh->drawIndices[i + k] < ringVertices) {
+                    lo = std::min(lo, mesh->drawIndices[i + k] / 8);
+                    hi = std::max(hi, mesh->drawIndices[i + k] / 8);
+                }
+            if (hi > lo) runs.insert({lo, hi});
+        }
+        std::set<int> covered;
+        for (auto [a, b] : runs) {
+            EXPECT_LE(b - a, 16);
+            for (int i = a; i <= b; ++i) covered.insert(i);
+            for (int i = a + 1; i < b; ++i)
+                for (int j = 0; j < 8; ++j) {
+                    float f = static_cast<float>(i - a) / static_cast<float>(b - a);
+                    Vec3 pa = mesh->positions[a * 8 + j], pb = mesh->positions[b * 8 + j];
+                    EXPECT_LE(platform::Distance(pa + (pb - pa) * f, mesh->positions[i * 8 + j]),
+                              0.0201f)
+                        << "ring " << i << " between " << a << " and " << b;
+                }
+        }
+        for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3)
+            if (mesh->indices[i] < ringVertices) {
+                EXPECT_TRUE(covered.count(mesh->indices[i] / 8)) << mesh->indices[i] / 8;
+            }
+    }
 }
 
 TEST(RoadGenerator, TubePastTheIndexLimitIsRefused) {

@@ -16,14 +16,22 @@ struct MeshData {
     std::vector<Vec4> tangents;
     std::vector<Vec2> uv;
     std::vector<uint16_t> indices;
+    // When set, what the renderer draws in place of `indices`: the same surface within a
+    // small tolerance in fewer triangles (a road drops rings where it runs straight, since
+    // software GL pays for every thin sliver). Colliders keep `indices`.
+    std::vector<uint16_t> drawIndices;
     // Bumped on every change so the renderer and colliders know to re-upload.
     uint32_t version = 0;
 
     static constexpr size_t kMaxVertices = 65536;
     size_t VertexCount() const { return positions.size(); }
     size_t TriangleCount() const { return indices.size() / 3; }
+    const std::vector<uint16_t>& DrawnIndices() const {
+        return drawIndices.empty() ? indices : drawIndices;
+    }
     void Clear() {
         positions.clear(); normals.clear(); tangents.clear(); uv.clear(); indices.clear();
+        drawIndices.clear();
         ++version;
     }
     void Touch() { ++version; }

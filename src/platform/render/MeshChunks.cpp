@@ -12,6 +12,7 @@ Vec3 Max(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::
 
 struct Builder {
     const MeshData& mesh;
+    const std::vector<uint16_t>& indices;
     size_t maxTriangles;
     std::vector<Vec3> centroids;
     std::vector<Vec3> normals;  // unit face normals, zero for degenerate triangles
@@ -48,10 +49,10 @@ struct Builder {
         c.firstIndex = static_cast<uint32_t>(out.indices.size());
         c.indexCount = static_cast<uint32_t>(count * 3);
         uint16_t vmin = 0xFFFF, vmax = 0;
-        Vec3 lo = mesh.positions[mesh.indices[tris[first] * 3]], hi = lo;
+        Vec3 lo = mesh.positions[indices[tris[first] * 3]], hi = lo;
         for (size_t i = first; i < first + count; ++i)
             for (int k = 0; k < 3; ++k) {
-                uint16_t v = mesh.indices[tris[i] * 3 + k];
+                uint16_t v = indices[tris[i] * 3 + k];
                 out.indices.push_back(v);
                 vmin = std::min(vmin, v);
                 vmax = std::max(vmax, v);
@@ -73,7 +74,7 @@ struct Builder {
         // A little extra so faces seen edge-on are never skipped.
         c.spread = minCos > -1 ? std::acos(std::clamp(minCos, -1.0f, 1.0f)) + 0.01f : 4.0f;
         for (size_t i = first; i < first + count; ++i) {
-            const uint16_t* t = &mesh.indices[tris[i] * 3];
+            const uint16_t* t = &indices[tris[i] * 3];
             const Vec3 &pa = mesh.positions[t[0]], &pb = mesh.positions[t[1]],
                        &pc = mesh.positions[t[2]];
             c.areaNormal += Cross(pb - pa, pc - pa) * 0.5f;
@@ -114,13 +115,15 @@ bool MeshChunks::Chunk::FacesAlong(Vec3 direction) const {
 
 MeshChunks MeshChunks::Build(const MeshData& mesh, size_t maxTriangles) {
     MeshChunks out;
+    const std::vector<uint16_t>& indices = mesh.DrawnIndices();
+    const size_t triangles = indices.size() / 3;
     size_t n = mesh.positions.size();
     // Classes by the dominant axis of the face normal (+x -x +y -y +z -z), and one more for
     // degenerate triangles, which face no way.
     std::vector<uint32_t> byClass[7];
-    std::vector<Vec3> centroids(mesh.TriangleCount()), normals(mesh.TriangleCount());
-    for (size_t t = 0; t < mesh.TriangleCount(); ++t) {
-        uint16_t a = mesh.indices[t * 3], b = mesh.indices[t * 3 + 1], c = mesh.indices[t * 3 + 2];
+    std::vector<Vec3> centroids(triangles), normals(triangles);
+    for (size_t t = 0; t < triangles; ++t) {
+        uint16_t a = indices[t * 3], b = indices[t * 3 + 1], c = indices[t * 3 + 2];
         if (a >= n || b >= n || c >= n) continue;
         const Vec3 &pa = mesh.positions[a], &pb = mesh.positions[b], &pc = mesh.positions[c];
         centroids[t] = (pa + pb + pc) / 3.0f;
@@ -137,8 +140,8 @@ MeshChunks MeshChunks::Build(const MeshData& mesh, size_t maxTriangles) {
         }
         byClass[cls].push_back(static_cast<uint32_t>(t));
     }
-    out.indices.reserve(mesh.indices.size());
-    Builder b{mesh, std::max<size_t>(maxTriangles, 1), std::move(centroids), std::move(normals),
+    out.indices.reserve(indices.size());
+    Builder b{mesh, indices, std::max<size_t>(maxTriangles, 1), std::move(centroids), std::move(normals),
               out};
     for (auto& tris : byClass) b.Split(tris, 0, tris.size());
     return out;

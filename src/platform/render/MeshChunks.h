@@ -39,7 +39,7 @@ struct MeshChunks {
     // Sorts the triangles by the way they face (six classes), then splits each class at the
     // median of the longest axis until no chunk holds more than maxTriangles, so parts that
     // face away from the eye can be skipped whole. Triangles with an index past the vertices
-    // are dropped.
+    // are dropped. The triangles are the ones drawn (MeshData::DrawnIndices).
     static MeshChunks Build(const MeshData& mesh, size_t maxTriangles);
 };
 

@@ -39,6 +39,7 @@ public:
         int lodDraws = 0;          // objects drawn with a coarser mesh
         int impostorDraws = 0;     // of those, spheres drawn as a quad that finds the sphere
         int stillCasterDraws = 0;  // 1 when the shadows of still casters were drawn afresh
+        int vertexLitDraws = 0;    // draws whose light was taken per vertex
     };
 
     ~Renderer();
@@ -81,6 +82,9 @@ public:
     // A shadowed flat mesh (the sea) samples the shadow map only in the parts of the screen
     // where a caster's shadow may fall on it.
     bool splitFlatReceivers = true;
+    // Meshes whose faces are flat (normals at a triangle's corners within two degrees) take
+    // their light per vertex: the same shade, without a square root per pixel.
+    bool lightFlatFacesPerVertex = true;
     // Off: a part of a long mesh samples the shadow map only where a caster other than a
     // long mesh can reach it, and elsewhere is drawn without the look-up. Long meshes then
     // shadow one another only in such parts (a road's rails its floor, near a ball) but still

@@ -66,6 +66,20 @@ TEST(MeshChunks, SmallMeshIsOneChunkAndBadTrianglesAreDropped) {
     EXPECT_TRUE(MeshChunks::Build(MeshData{}, 64).chunks.empty());
 }
 
+TEST(MeshChunks, ChunksHoldTheDrawnTrianglesWhenAMeshHasThem) {
+    // Drawn: one quad per two rows, over the same vertices.
+    MeshData m = Strip(8);
+    for (uint16_t a = 0; a < 16; a += 4)
+        m.drawIndices.insert(m.drawIndices.end(),
+                             {a, static_cast<uint16_t>(a + 4), static_cast<uint16_t>(a + 1),
+                              static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 4),
+                              static_cast<uint16_t>(a + 5)});
+    MeshChunks c = MeshChunks::Build(m, 64);
+    EXPECT_EQ(Triangles(c.indices), Triangles(m.drawIndices));
+    ASSERT_EQ(c.chunks.size(), 1u);
+    EXPECT_EQ(c.chunks[0].maxVertex, 17);
+}
+
 // A closed slab along +z, `rows` units long, 2 wide and 0.5 thick, each face with its own
 // vertices; triangles clockwise seen from outside, as MeshData wants them.
 MeshData Slab(int rows) {

@@ -590,6 +590,52 @@ TEST_F(RenderScene, FlatReceiverSamplesShadowsOnlyWhereTheyFallAndLooksTheSame) 
     EXPECT_LT(mean(underStrip), open * 0.8f);
 }
 
+TEST_F(RenderScene, FlatFacesLitPerVertexLookAsLitPerPixel) {
+    // A gently bent band (its normals turn under a degree from row to row), a box and a
+    // ball under a slanting light with shadows and fog: light per vertex on the first two
+    // must give the pixels that light per pixel gives; the ball is not flat-faced.
+    RenderSettings::fog = true;
+    RenderSettings::fogStartDistance = 8;
+    RenderSettings::fogEndDistance = 40;
+    light->transform().SetRotation(LookRotation(Normalize(Vec3{0.6f, -1, -0.4f}), Vec3::Forward()));
+    auto band = std::make_shared<MeshData>();
+    const int rows = 240;
+    for (int j = 0; j <= rows; ++j) {
+        float a = 1.6f * j / rows, y = 6 * std::cos(a), z = -6 * std::sin(a);
+        for (float x : {-2.0f, 2.0f}) band->positions.push_back({x, y - 6, z});
+    }
+    for (int j = 0; j < rows; ++j) {
+        uint16_t a = static_cast<uint16_t>(j * 2), b = a + 1, c = a + 2, d = a + 3;
+        band->indices.insert(band->indices.end(), {a, b, c, b, d, c});
+    }
+    band->RecalculateNormals();
+    AddMesh("Band", band, {0.9f, 0.8f, 0.3f, 1}, {-2, 0, 4});
+    AddMesh("Box", Meshes::Cube(), {0.3f, 0.8f, 0.9f, 1}, {2.5f, -0.5f, 2}, {1.5f, 1.5f, 1.5f});
+    AddMesh("Ball", Meshes::Sphere(), {1, 0.2f, 0.2f, 1}, {0, 1, 1});
+    camera->transform().SetPosition({1, 5, -8});
+    camera->transform().LookAt({0, -1, 4});
+    Renderer* r = GlTestContext::Get().renderer();
+    r->lightFlatFacesPerVertex = false;
+    auto perPixel = Draw("lit_per_pixel");
+    EXPECT_EQ(r->stats().vertexLitDraws, 0);
+    r->lightFlatFacesPerVertex = true;
+    auto perVertex = Draw("lit_per_vertex");
+    EXPECT_GE(r->stats().vertexLitDraws, 2);
+    ASSERT_EQ(perPixel.px.size(), perVertex.px.size());
+    int worst = 0;
+    for (size_t i = 0; i < perPixel.px.size(); ++i)
+        if (i % 4 != 3) worst = std::max(worst, std::abs(perPixel.px[i] - perVertex.px[i]));
+    EXPECT_LE(worst, 2);
+    // The scene is lit unevenly, so equal pixels say something.
+    Vec2 lo = At({-2, -6 + 6 * std::cos(0.15f), 4 - 6 * std::sin(0.15f)}),
+         hi = At({-2, -6 + 6 * std::cos(0.6f), 4 - 6 * std::sin(0.6f)});
+    ASSERT_TRUE(lo.x > 0.02f && lo.x < 0.98f && lo.y > 0.02f && lo.y < 0.98f);
+    ASSERT_TRUE(hi.x > 0.02f && hi.x < 0.98f && hi.y > 0.02f && hi.y < 0.98f);
+    float a = perVertex.Mean(lo.x - 0.01f, lo.y - 0.01f, lo.x + 0.01f, lo.y + 0.01f).z,
+          b = perVertex.Mean(hi.x - 0.01f, hi.y - 0.01f, hi.x + 0.01f, hi.y + 0.01f).z;
+    EXPECT_GT(a - b, 0.04f);
+}
+
 TEST_F(RenderScene, OpaquePassHandedOverInPartsDrawsTheSamePixels) {
     // Overlapping balls in different colours over a floor, shadowed and fogged: flushing the
     // opaque pass every few hundred triangles must not change a pixel.

@@ -193,7 +193,7 @@ void GlDrawer::DrawMeshItem(const RenderItem& it, int shadowedParts) {
             for (bool samples : {false, true}) {
                 const std::vector<Rect>& rects = samples ? sampling : plain;
                 if (rects.empty()) continue;
-                SetMaterial(*it.material, samples, 0, it.fogged);
+                SetMaterial(*it.material, samples, 0, it.fogged, it.mesh);
                 glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, it.model.m);
                 glUniformMatrix4fv(_variants.U("uNormalMat"), 1, GL_FALSE, nm.m);
                 for (const Rect& r : rects) {
@@ -221,7 +221,7 @@ void GlDrawer::DrawMeshItem(const RenderItem& it, int shadowedParts) {
     for (int key = 0; key < 4; ++key) {
         if (!(keys & (1 << key))) continue;
         if (shadowedParts >= 0 && ((key & kPartShadowed) != 0) != (shadowedParts == 1)) continue;
-        SetMaterial(*it.material, key & kPartShadowed, 0, key & kPartFogged);
+        SetMaterial(*it.material, key & kPartShadowed, 0, key & kPartFogged, it.mesh);
         glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, it.model.m);
         if (it.material->lit()) glUniformMatrix4fv(_variants.U("uNormalMat"), 1, GL_FALSE, nm.m);
         PartSelect select{split ? key : -1, it.shadowed, it.fogged};
@@ -304,10 +304,16 @@ int GlDrawer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane plane
     return drawn;
 }
 
-void GlDrawer::SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog) {
+void GlDrawer::SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog,
+                           const GpuMesh* mesh) {
     int bits = extraBits;
     if (m.mainTexture) bits |= GlShaderVariants::kTex;
     if (m.lit()) bits |= GlShaderVariants::kLit;
+    if (m.lit() && mesh && mesh->flatFaces && !(extraBits & GlShaderVariants::kImpostor) &&
+        _frame.owner->lightFlatFacesPerVertex) {
+        bits |= GlShaderVariants::kVertexLight;
+        ++_frame.stats->vertexLitDraws;
+    }
     if (m.lit() && receiveShadows && _frame.shadows) bits |= GlShaderVariants::kShadow;
     if (fogThisPass && fog) bits |= GlShaderVariants::kFog;
     // Impostors have no surface coordinates to mark.

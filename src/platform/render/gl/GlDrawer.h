@@ -62,8 +62,10 @@ public:
     // (sampling), and the rest (plain), merged into rectangles; false when it cannot tell.
     bool ShadowReachRects(const RenderItem& it, std::vector<Rect>& sampling,
                           std::vector<Rect>& plain) const;
-    // Picks the program for the material and sets its colours and texture.
-    void SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog = true);
+    // Picks the program for the material and sets its colours and texture; mesh, when given,
+    // lets a mesh with flat faces take its light per vertex.
+    void SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog = true,
+                     const GpuMesh* mesh = nullptr);
 
     // meshOf gives the mesh an item draws with (the shadow pass's coarser casters); by
     // default its own. Groups keep the order of their first item.

@@ -76,7 +76,7 @@ void GlOpaquePass::DrawBatch(const GlDrawer::Batch& b, bool sampling) {
         for (const RenderItem* it : b.items) _drawer.DrawMeshItem(*it, sampling);
     } else {
         _drawer.SetMaterial(*first.material, first.shadowed, GlShaderVariants::kInstanced,
-                            first.fogged);
+                            first.fogged, b.mesh);
         _drawer.DrawInstanced(b, first.material->lit());
     }
 }

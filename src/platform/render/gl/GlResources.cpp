@@ -35,6 +35,18 @@ float SphereRadius(const MeshData& m, const std::vector<Vec3>& normals, Vec3 cen
 }
 
 // Whether every vertex lies on one plane with every normal along it; the plane in n, d.
+bool FlatFaces(const std::vector<uint16_t>& indices, const std::vector<Vec3>& normals) {
+    // Two degrees: the shade of a corner-lit face then differs from a pixel-lit one by less
+    // than a step of an 8-bit channel.
+    const float minCos = std::cos(2.0f * kDeg2Rad);
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        Vec3 a = Normalize(normals[indices[i]]), b = Normalize(normals[indices[i + 1]]),
+             c = Normalize(normals[indices[i + 2]]);
+        if (!(Dot(a, b) >= minCos && Dot(b, c) >= minCos && Dot(a, c) >= minCos)) return false;
+    }
+    return !indices.empty();
+}
+
 bool Planar(const MeshData& m, const std::vector<Vec3>& normals, float radius, Vec3& n, float& d) {
     if (m.positions.empty() || normals.empty() || radius <= 0) return false;
     n = Normalize(normals[0]);
@@ -99,7 +111,7 @@ GpuMesh* GlResources::MeshFor(const std::shared_ptr<MeshData>& mesh) {
                    " vertices, more than a 16-bit index reaches; not drawn");
         g.broken = true;
     }
-    for (uint16_t i : m.indices)
+    for (uint16_t i : m.DrawnIndices())
         if (i >= n) {
             if (!g.broken)
                 Log::Error("Mesh " + m.name + " has an index past its vertices; not drawn");
@@ -137,10 +149,13 @@ void GlResources::UploadMesh(GpuMesh& g, const MeshData& m) {
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STATIC_DRAW);
     g.chunks.clear();
-    const std::vector<uint16_t>* indices = &m.indices;
+    const std::vector<uint16_t>* indices = &m.DrawnIndices();
     MeshChunks parts;
     if (m.TriangleCount() > kChunkAbove) {
-        parts = MeshChunks::Build(m, kChunkTriangles);
+        // Parts as long as the full mesh's would be: a road drawn with fewer rings has fewer
+        // triangles to a unit of its length.
+        size_t drawn = indices->size() / 3, full = m.TriangleCount();
+        parts = MeshChunks::Build(m, (kChunkTriangles * drawn + full - 1) / full);
         indices = &parts.indices;
         g.chunks = std::move(parts.chunks);
     }
@@ -152,11 +167,13 @@ void GlResources::UploadMesh(GpuMesh& g, const MeshData& m) {
     Vec3 lo, hi;
     g.sphereRadius = 0;
     g.planar = false;
+    g.flatFaces = false;
     if (m.Bounds(lo, hi)) {
         g.center = (lo + hi) * 0.5f;
         g.radius = Length(hi - lo) * 0.5f;
         g.sphereRadius = SphereRadius(m, *normals, g.center);
         g.planar = g.chunks.empty() && Planar(m, *normals, g.radius, g.planeNormal, g.planeOffset);
+        g.flatFaces = FlatFaces(m.DrawnIndices(), *normals);
     }
 }
 

@@ -30,6 +30,10 @@ struct GpuMesh {
     // Every vertex on the plane Dot(planeNormal, p) == planeOffset, every normal along
     // planeNormal (a flat sea or floor).
     bool planar = false;
+    // The normals of every drawn triangle's corners agree to within a degree or two, so light
+    // taken at the corners and blended across equals light taken at every pixel (a plane, a
+    // box, a road's gently turning faces; not a sphere).
+    bool flatFaces = false;
     Vec3 planeNormal{0, 1, 0};
     float planeOffset = 0;
 };

@@ -28,9 +28,9 @@ GlProgram& GlShaderVariants::Use(int bits) {
         v.program = GlProgram(_errorProgram);
     } else if (fresh) {
         std::string defines;
-        const char* names[] = {"TEX",       "LIT",      "SHADOW", "FOG",  "VCOLOR",
-                               "INSTANCED", "IMPOSTOR", "MARKS",  "WAVES"};
-        for (int i = 0; i < 9; ++i)
+        const char* names[] = {"TEX",      "LIT",   "SHADOW", "FOG",   "VCOLOR",
+                               "INSTANCED", "IMPOSTOR", "MARKS", "WAVES", "VLIGHT"};
+        for (int i = 0; i < 10; ++i)
             if (bits & (1 << i)) defines += std::string("#define ") + names[i] + "\n";
         unsigned id = GlProgram::Build(defines + glsl::kMainVs, defines + glsl::kMainFs,
                                        "Standard " + std::to_string(bits));

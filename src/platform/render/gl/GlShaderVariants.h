@@ -21,7 +21,10 @@ public:
         kInstanced = 32,
         kImpostor = 64,
         kMarks = 128,
-        kWaves = 256
+        kWaves = 256,
+        // Light taken per vertex (meshes with flat faces): software GL pays a square root and
+        // a division per pixel to renormalise a blended normal.
+        kVertexLight = 512
     };
     // Uniforms shared by every draw of a pass, given to each program when it is first used.
     struct PassUniforms {

@@ -25,7 +25,10 @@ flat out vec4 vSphere;
 layout(location = 4) in mat4 aModel;
 layout(location = 8) in mat3 aNormalMat;
 #endif
-#if defined(LIT) && !defined(IMPOSTOR)
+#if defined(LIT) && defined(VLIGHT)
+uniform vec3 uLightDir;
+out float vNd;
+#elif defined(LIT) && !defined(IMPOSTOR)
 out vec3 vNormal;
 #endif
 #if defined(TEX) || defined(MARKS)
@@ -67,9 +70,14 @@ void main() {
 #endif
 #if defined(LIT) && !defined(IMPOSTOR)
 #ifdef INSTANCED
-    vNormal = aNormalMat * aNormal;
+    vec3 normal = aNormalMat * aNormal;
 #else
-    vNormal = mat3(uNormalMat) * aNormal;
+    vec3 normal = mat3(uNormalMat) * aNormal;
+#endif
+#ifdef VLIGHT
+    vNd = max(dot(normalize(normal), -uLightDir), 0.0);
+#else
+    vNormal = normal;
 #endif
 #endif
 #if defined(TEX) || defined(MARKS)
@@ -102,6 +110,8 @@ flat in vec4 vSphere;
 uniform vec3 uEye;
 uniform mat4 uLightVP;
 uniform mat4 uViewProj;
+#elif defined(LIT) && defined(VLIGHT)
+in float vNd;
 #elif defined(LIT)
 in vec3 vNormal;
 #endif
@@ -189,11 +199,12 @@ void main() {
     vec3 rgb = c.rgb;
 #ifdef LIT
 #ifdef IMPOSTOR
-    vec3 n = (hit - vSphere.xyz) / vSphere.w;
+    float nd = max(dot((hit - vSphere.xyz) / vSphere.w, -uLightDir), 0.0);
+#elif defined(VLIGHT)
+    float nd = vNd;
 #else
-    vec3 n = normalize(vNormal);
+    float nd = max(dot(normalize(vNormal), -uLightDir), 0.0);
 #endif
-    float nd = max(dot(n, -uLightDir), 0.0);
     float lightAmount = 1.0;
 #ifdef SHADOW
 #ifdef IMPOSTOR
