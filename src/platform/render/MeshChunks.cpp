@@ -63,6 +63,7 @@ struct Builder {
         c.maxVertex = vmax;
         c.center = (lo + hi) * 0.5f;
         c.radius = Length(hi - lo) * 0.5f;
+        c.halfSize = (hi - lo) * 0.5f;
         Vec3 sum{};
         for (size_t i = first; i < first + count; ++i) sum += normals[tris[i]];
         c.axis = Normalize(sum);

@@ -17,6 +17,8 @@ struct MeshChunks {
         uint16_t minVertex = 0, maxVertex = 0;
         Vec3 center{};
         float radius = 0;
+        // Half the size of the axis-aligned box about center that holds the chunk.
+        Vec3 halfSize{};
         // Every face normal of the chunk lies within `spread` radians of `axis`; spread
         // above pi/2 means the chunk faces all ways.
         Vec3 axis{0, 1, 0};

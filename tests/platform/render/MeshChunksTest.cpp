@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "platform/render/MeshChunks.h"
@@ -51,6 +52,8 @@ TEST(MeshChunks, EveryTriangleOnceInCompactBoundedChunks) {
             EXPECT_GE(v, ch.minVertex);
             EXPECT_LE(v, ch.maxVertex);
             EXPECT_LE(Distance(m.positions[v], ch.center), ch.radius + 1e-4f);
+            for (int a = 0; a < 3; ++a)
+                EXPECT_LE(std::fabs(m.positions[v][a] - ch.center[a]), ch.halfSize[a] + 1e-4f);
         }
     }
     EXPECT_EQ(next, c.indices.size());

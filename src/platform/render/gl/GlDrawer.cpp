@@ -124,25 +124,48 @@ bool GlDrawer::ShadowReachRects(const RenderItem& it, std::vector<Rect>& samplin
     std::vector<uint8_t> mark(static_cast<size_t>(cols) * rows, 0);
     const Camera& cam = *_frame.cam;
     Mat4 vp = cam.projectionMatrix() * cam.worldToCameraMatrix();
-    for (const Vec4& s : _frame.casterSpheres) {
-        Vec3 c = s.xyz();
+    auto toScreen = [&](Vec3 p, float& x0, float& y0, float& x1, float& y1) {
+        Vec4 q = vp * Vec4{p.x, p.y, p.z, 1};
+        if (q.w <= 1e-4f) return false;
+        float sx = (q.x / q.w * 0.5f + 0.5f) * W, sy = (q.y / q.w * 0.5f + 0.5f) * H;
+        x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+        return true;
+    };
+    for (const GlFrame::Caster& s : _frame.casters) {
+        Vec3 c = s.center;
         // A flat mesh does not shadow its own lit side.
-        if (c == it.center && s.w == it.radius) continue;
-        float height = Dot(n, c) - d;
-        if (height < -s.w) continue;  // under the plane: it shades only the unlit side
-        // Where the light through its centre meets the plane (its own foot when it cuts it).
-        Vec3 foot = c + _frame.lightDir * (std::max(height, 0.0f) * stretch);
-        foot = foot - n * (Dot(n, foot) - d);
-        Vec3 ea = along * (s.w * stretch + margin), eb = across * (s.w + margin);
-        // The rectangle about that ellipse, on the screen; a corner behind the eye makes the
-        // bound unknown.
+        if (c == it.center && s.radius == it.radius) continue;
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        for (int k = 0; k < 4; ++k) {
-            Vec3 p = foot + ea * (k & 1 ? 1.0f : -1.0f) + eb * (k & 2 ? 1.0f : -1.0f);
-            Vec4 q = vp * Vec4{p.x, p.y, p.z, 1};
-            if (q.w <= 1e-4f) return false;
-            float sx = (q.x / q.w * 0.5f + 0.5f) * W, sy = (q.y / q.w * 0.5f + 0.5f) * H;
-            x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+        if (s.halfSize != Vec3{}) {
+            // A part's box, cast along the light onto the plane: its shadow lies within the
+            // corners' images (corners under the plane are moved up the light to it), far
+            // tighter than its sphere's for a long, flat part.
+            Vec3 h = s.halfSize + Vec3{1, 1, 1} * (2 * _frame.shadowTexel);
+            float top = -1e30f;
+            for (int k = 0; k < 8; ++k) {
+                Vec3 p = c + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
+                top = std::max(top, Dot(n, p) - d);
+            }
+            if (top < 0) continue;  // under the plane: it shades only the unlit side
+            bool known = true;
+            for (int k = 0; k < 8 && known; ++k) {
+                Vec3 p = c + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
+                known = toScreen(p + _frame.lightDir * ((Dot(n, p) - d) * stretch), x0, y0, x1, y1);
+            }
+            if (!known) return false;
+        } else {
+            float height = Dot(n, c) - d;
+            if (height < -s.radius) continue;  // under the plane: it shades only the unlit side
+            // Where the light through its centre meets the plane (its own foot when it cuts it).
+            Vec3 foot = c + _frame.lightDir * (std::max(height, 0.0f) * stretch);
+            foot = foot - n * (Dot(n, foot) - d);
+            Vec3 ea = along * (s.radius * stretch + margin), eb = across * (s.radius + margin);
+            // The rectangle about that ellipse, on the screen; a corner behind the eye makes
+            // the bound unknown.
+            for (int k = 0; k < 4; ++k) {
+                Vec3 p = foot + ea * (k & 1 ? 1.0f : -1.0f) + eb * (k & 2 ? 1.0f : -1.0f);
+                if (!toScreen(p, x0, y0, x1, y1)) return false;
+            }
         }
         if (x1 < 0 || y1 < 0 || x0 >= W || y0 >= H) continue;
         int c0 = std::max(0, static_cast<int>(x0) / kReachCell),

@@ -99,9 +99,16 @@ struct GlFrame {
     // filled when long meshes take their shadows from these alone (partsNeedDiscs).
     std::vector<Vec4> casterDiscs;
     bool partsNeedDiscs = false;
-    // Every caster in the shadow map, long meshes part by part: world centre and radius. A
-    // flat receiver samples the map only where one of these can throw its shadow.
-    std::vector<Vec4> casterSpheres;
+    // Every caster in the shadow map, long meshes part by part: world centre and radius,
+    // and for a part the half size of the world box about the centre that holds it (zero
+    // for the others). A flat receiver samples the map only where one of these can throw
+    // its shadow.
+    struct Caster {
+        Vec3 center;
+        float radius;
+        Vec3 halfSize;
+    };
+    std::vector<Caster> casters;
     // The world size of a shadow-map texel.
     float shadowTexel = 0;
 

@@ -14,9 +14,6 @@ void GlOverlayPass::Run(const GlFrame& frame, const std::vector<Renderer::Screen
                                 static_cast<float>(frame.windowHeight), -1, 1);
     _variants.BeginPass(pass);
     _drawer.fogThisPass = false;
-    _variants.Use(GlShaderVariants::kTex | GlShaderVariants::kVColor);
-    glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, Mat4::Identity().m);
-    glUniform4f(_variants.U("uColor"), 1, 1, 1, 1);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     std::vector<float>& quads = _drawer.quadVertices();
@@ -27,8 +24,16 @@ void GlOverlayPass::Run(const GlFrame& frame, const std::vector<Renderer::Screen
         const Texture* t = q.texture ? q.texture.get() : Texture::White().get();
         if (started && t != current) _drawer.FlushQuads();
         if (!started || t != current) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, _resources.TextureFor(q.texture));
+            // Plain panels (the HUD's backings, the banner) read no texel: software GL pays
+            // for a filtered look-up on every pixel they cover.
+            _variants.Use(q.texture ? GlShaderVariants::kTex | GlShaderVariants::kVColor
+                                    : GlShaderVariants::kVColor);
+            glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, Mat4::Identity().m);
+            glUniform4f(_variants.U("uColor"), 1, 1, 1, 1);
+            if (q.texture) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, _resources.TextureFor(q.texture));
+            }
             current = t;
             started = true;
         }

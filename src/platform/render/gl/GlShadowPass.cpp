@@ -108,19 +108,26 @@ void GlShadowPass::Run(GlFrame& frame, float shadowDistance) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     std::copy(lp, lp + 6, frame.lightPlanes);
     frame.shadowTexel = box.texel;
-    frame.casterSpheres.clear();
+    frame.casters.clear();
     for (const RenderItem& it : frame.opaque) {
         if (!it.castShadows) continue;
         if (it.mesh->chunks.empty()) {
             if (SphereVisible(lp, it.center, it.radius))
-                frame.casterSpheres.push_back({it.center.x, it.center.y, it.center.z, it.radius});
+                frame.casters.push_back({it.center, it.radius, {}});
             continue;
         }
         float scale = MaxScale(it.model);
         for (const MeshChunks::Chunk& c : it.mesh->chunks) {
             Vec3 wc = it.model.MultiplyPoint3x4(c.center);
             float wr = c.radius * scale;
-            if (SphereVisible(lp, wc, wr)) frame.casterSpheres.push_back({wc.x, wc.y, wc.z, wr});
+            if (!SphereVisible(lp, wc, wr)) continue;
+            // The world box about the part's box: each axis takes the reach of all three.
+            Vec3 half;
+            for (int a = 0; a < 3; ++a)
+                half[a] = std::fabs(it.model.at(a, 0)) * c.halfSize.x +
+                          std::fabs(it.model.at(a, 1)) * c.halfSize.y +
+                          std::fabs(it.model.at(a, 2)) * c.halfSize.z;
+            frame.casters.push_back({wc, wr, half});
         }
     }
 }
