@@ -39,7 +39,7 @@ public:
         int lodDraws = 0;          // objects drawn with a coarser mesh
         int impostorDraws = 0;     // of those, spheres drawn as a quad that finds the sphere
         int stillCasterDraws = 0;  // 1 when the shadows of still casters were drawn afresh
-        int vertexLitDraws = 0;    // draws whose light was taken per vertex
+        int vertexLitDraws = 0;    // programs bound that take their light per vertex
     };
 
     ~Renderer();

@@ -141,18 +141,17 @@ bool GlDrawer::ShadowReachRects(const RenderItem& it, std::vector<Rect>& samplin
             // corners' images (corners under the plane are moved up the light to it), far
             // tighter than its sphere's for a long, flat part.
             Vec3 h = s.halfSize + Vec3{1, 1, 1} * (2 * _frame.shadowTexel);
-            float top = -1e30f;
+            Vec3 corner[8];
+            float height[8], top = -1e30f;
             for (int k = 0; k < 8; ++k) {
-                Vec3 p = c + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
-                top = std::max(top, Dot(n, p) - d);
+                corner[k] = c + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
+                height[k] = Dot(n, corner[k]) - d;
+                top = std::max(top, height[k]);
             }
             if (top < 0) continue;  // under the plane: it shades only the unlit side
-            bool known = true;
-            for (int k = 0; k < 8 && known; ++k) {
-                Vec3 p = c + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
-                known = toScreen(p + _frame.lightDir * ((Dot(n, p) - d) * stretch), x0, y0, x1, y1);
-            }
-            if (!known) return false;
+            for (int k = 0; k < 8; ++k)
+                if (!toScreen(corner[k] + _frame.lightDir * (height[k] * stretch), x0, y0, x1, y1))
+                    return false;
         } else {
             float height = Dot(n, c) - d;
             if (height < -s.radius) continue;  // under the plane: it shades only the unlit side
