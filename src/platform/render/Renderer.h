@@ -82,6 +82,10 @@ public:
     // A shadowed flat mesh (the sea) samples the shadow map only in the parts of the screen
     // where a caster's shadow may fall on it.
     bool splitFlatReceivers = true;
+    // With splitFlatReceivers, past the shadow map's box casters other than spheres are drawn
+    // onto such a mesh flattened along the light, so the road's shadow on the sea goes on to
+    // the horizon instead of ending in a straight edge.
+    bool projectShadowsOnFlatReceivers = true;
     // Meshes whose faces are flat (normals at a triangle's corners within two degrees) take
     // their light per vertex: the same shade, without a square root per pixel.
     bool lightFlatFacesPerVertex = true;

@@ -570,11 +570,14 @@ TEST_F(RenderScene, FlatReceiverSamplesShadowsOnlyWhereTheyFallAndLooksTheSame) 
     AddMesh("Strip", LongStrip(1.0f), {1, 1, 1, 1}, {-3, 0, 0});
     AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {3, 0, 4});
     Renderer* r = GlTestContext::Get().renderer();
+    // Shadows drawn onto the plane go on past the shadow box; here only the split is compared.
+    r->projectShadowsOnFlatReceivers = false;
     r->splitFlatReceivers = false;
     auto whole = Draw("flat_receiver_whole");
     int wholeDraws = r->stats().drawCalls;
     r->splitFlatReceivers = true;
     auto split = Draw("flat_receiver_split");
+    r->projectShadowsOnFlatReceivers = true;
     EXPECT_GT(r->stats().drawCalls, wholeDraws + 1) << "the plane was not split";
     EXPECT_LT(Differing(whole, split), 0.001);
 
@@ -588,6 +591,60 @@ TEST_F(RenderScene, FlatReceiverSamplesShadowsOnlyWhereTheyFallAndLooksTheSame) 
     float open = mean({-6, -6, 16});
     EXPECT_LT(mean(underBall), open * 0.8f);
     EXPECT_LT(mean(underStrip), open * 0.8f);
+}
+
+TEST_F(RenderScene, FlatCastersShadowOnAFlatReceiverIsDrawnOntoItPastTheShadowBox) {
+    // The sea-like plane under a long strip and a ball, with the strip's shadow taken from the
+    // map and drawn onto the plane: alike inside the shadow box, and past it only the drawn
+    // shadow is there. The ball's shadow still comes from the map.
+    NearShadowsDownAStrip(24.0f);
+    const Vec3 lightDir = Normalize(Vec3{0.5f, -1, 0.3f});
+    light->transform().SetRotation(LookRotation(lightDir, Vec3::Forward()));
+    AddMesh("Sea", Meshes::Plane(), {0, 0, 1, 1}, {0, -6, 40}, {20, 1, 20});
+    AddMesh("Strip", LongStrip(1.0f), {1, 1, 1, 1}, {-3, 0, 0});
+    AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {3, 0, 4});
+    Renderer* r = GlTestContext::Get().renderer();
+    r->projectShadowsOnFlatReceivers = false;
+    auto sampled = Draw("flat_receiver_sampled");
+    r->projectShadowsOnFlatReceivers = true;
+    auto drawn = Draw("flat_receiver_drawn_onto");
+
+    auto mean = [&](const testing_gl::Frame& f, Vec3 p) {
+        Vec2 s = At(p);
+        EXPECT_TRUE(s.x > 0.02f && s.x < 0.98f && s.y > 0.02f && s.y < 0.98f) << s.x << "," << s.y;
+        return f.Mean(s.x - 0.01f, s.y - 0.002f, s.x + 0.01f, s.y + 0.002f).z;
+    };
+    Vec3 down = lightDir * (6 / -lightDir.y);  // along the light to the plane, 6 below
+    const Vec3 open{-8, -6, 16};
+    for (const auto* f : {&sampled, &drawn}) {
+        EXPECT_LT(mean(*f, Vec3{3, 0, 4} + down), mean(*f, open) * 0.8f) << "ball";
+        EXPECT_LT(mean(*f, Vec3{-3, 0, 6} + down), mean(*f, open) * 0.8f) << "strip, near";
+    }
+    EXPECT_NEAR(mean(drawn, Vec3{-3, 0, 6} + down), mean(sampled, Vec3{-3, 0, 6} + down), 0.02f);
+    const Vec3 farUnder = Vec3{-3, 0, 70} + down, farOpen = Vec3{-8, -6, 70};
+    EXPECT_NEAR(mean(sampled, farUnder), mean(sampled, farOpen), 0.03f) << "past the box";
+    EXPECT_LT(mean(drawn, farUnder), mean(drawn, farOpen) * 0.8f) << "past the box";
+    EXPECT_LT(Differing(sampled, drawn), 0.05) << "more than the far shadow changed";
+}
+
+TEST_F(RenderScene, ShadowIsDrawnOntoAFlatReceiverOnlyWithinItsEdges) {
+    // A plane shorter than the strip over it, on a black background: the strip's shadow is
+    // drawn onto the plane where the plane is, and nothing is drawn past the plane's far edge.
+    NearShadowsDownAStrip(24.0f);
+    const Vec3 lightDir = Normalize(Vec3{0.5f, -1, 0.3f});
+    light->transform().SetRotation(LookRotation(lightDir, Vec3::Forward()));
+    AddMesh("Sea", Meshes::Plane(), {0, 0, 1, 1}, {0, -6, 15}, {3, 1, 3});  // z 0..30
+    AddMesh("Strip", LongStrip(1.0f), {1, 1, 1, 1}, {-3, 0, 0});
+    auto f = Draw("flat_receiver_edges");
+    auto at = [&](Vec3 p) {
+        Vec2 s = At(p);
+        return f.Mean(s.x - 0.005f, s.y - 0.002f, s.x + 0.005f, s.y + 0.002f);
+    };
+    Vec3 down = lightDir * (6 / -lightDir.y);
+    EXPECT_LT(at(Vec3{-3, 0, 8} + down).z, at({-8, -6, 8}).z * 0.8f) << "under the strip";
+    // Past the plane's far edge, where the strip's shadow would fall: the background.
+    Color past = at(Vec3{-3, 0, 36} + down);
+    EXPECT_LT(past.x + past.y + past.z, 0.02f);
 }
 
 TEST_F(RenderScene, FlatFacesLitPerVertexLookAsLitPerPixel) {

@@ -100,18 +100,116 @@ bool GlDrawer::SplitsByShadowReach(const RenderItem& it) const {
            it.material->lit() && _frame.cam;
 }
 
-bool GlDrawer::ShadowReachRects(const RenderItem& it, std::vector<Rect>& sampling,
-                                std::vector<Rect>& plain) const {
-    sampling.clear();
-    plain.clear();
+bool GlDrawer::FlatReceiverOf(const RenderItem& it, FlatReceiver& out) const {
     const GpuMesh& mesh = *it.mesh;
-    Vec3 n = Normalize(Inverse(it.model).Transposed().MultiplyVector(mesh.planeNormal));
-    float d = Dot(n, it.model.MultiplyPoint3x4(mesh.planeNormal * mesh.planeOffset));
+    Mat4 inverseT = Inverse(it.model).Transposed();
+    out.n = Normalize(inverseT.MultiplyVector(mesh.planeNormal));
+    out.d = Dot(out.n, it.model.MultiplyPoint3x4(mesh.planeNormal * mesh.planeOffset));
     // Along the light, a caster's shadow reaches the plane this far from its foot, per unit of
     // the caster's radius; grazing light stretches it past any useful bound.
-    float facing = Dot(n, _frame.lightDir);
+    float facing = Dot(out.n, _frame.lightDir);
     if (facing > -0.1f) return false;
-    float stretch = 1 / -facing;
+    out.stretch = 1 / -facing;
+    // The sides of the mesh's box across its plane (a plane along a mesh axis has four; any
+    // other has none, and nothing is drawn onto it).
+    out.sideCount = 0;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(mesh.planeNormal[a]) > 0.01f) continue;
+        Vec3 axis{};
+        axis[a] = 1;
+        for (float sign : {1.0f, -1.0f}) {
+            float edge = mesh.center[a] - sign * mesh.halfSize[a];
+            Vec4 w = inverseT * Vec4{axis.x * sign, axis.y * sign, axis.z * sign, -sign * edge};
+            if (out.sideCount < 4) out.sides[out.sideCount] = {w.xyz(), w.w};
+            ++out.sideCount;
+        }
+    }
+    // What is drawn onto the plane is lit as the plane, not patterned as it.
+    if (out.sideCount != 4 || it.material->mainTexture || it.material->marks.on)
+        out.sideCount = 0;
+    return true;
+}
+
+bool GlDrawer::CastsOntoPlane(const RenderItem& caster, const FlatReceiver& plane, Vec3 center,
+                              Vec3 halfSize) const {
+    if (!_frame.owner->projectShadowsOnFlatReceivers || plane.sideCount == 0 ||
+        !caster.castShadows || caster.sphereRadius > 0 || caster.mesh == _impostor)
+        return false;
+    // Where the map holds the whole shadow, it is sampled as any other: drawn flattened, a
+    // road's faces overlap several deep on the plane and cost more than the look-ups.
+    const float margin = 2 * _frame.shadowTexel;
+    bool inMap = _frame.shadows;
+    for (int k = 0; k < 8; ++k) {
+        Vec3 corner = center + Vec3{k & 1 ? halfSize.x : -halfSize.x,
+                                    k & 2 ? halfSize.y : -halfSize.y,
+                                    k & 4 ? halfSize.z : -halfSize.z};
+        float height = Dot(plane.n, corner) - plane.d;
+        if (height <= 0) return false;
+        Vec3 image = corner + _frame.lightDir * (height * plane.stretch);
+        for (int i = 0; i < 4; ++i)
+            if (Dot(plane.sides[i].n, image) + plane.sides[i].d < 0) return false;
+        for (int i = 0; i < 6 && inMap; ++i)
+            inMap = Dot(_frame.lightPlanes[i].n, image) + _frame.lightPlanes[i].d >= margin;
+    }
+    return !inMap;
+}
+
+void GlDrawer::DrawShadowsOnPlane(const RenderItem& receiver, const FlatReceiver& plane) {
+    if (!_frame.owner->projectShadowsOnFlatReceivers || plane.sideCount == 0) return;
+    // The view's sides as seen from the plane: a point's image is inside a side's half space
+    // when the point is inside this one (the image moves along the light by a linear amount).
+    Plane view[6];
+    float nl = Dot(plane.n, _frame.lightDir);
+    for (int i = 0; i < 6; ++i) {
+        const Plane& v = _frame.viewPlanes[i];
+        float k = Dot(v.n, _frame.lightDir) / nl;
+        Vec3 n = v.n - plane.n * k;
+        float d = v.d + plane.d * k, len = Length(n);
+        view[i] = len > 1e-6f ? Plane{n / len, d / len} : Plane{{}, d >= 0 ? 1.0f : -1e30f};
+    }
+    bool started = false;
+    auto start = [&] {
+        if (started) return;
+        started = true;
+        SetMaterial(*receiver.material, false, GlShaderVariants::kProjected, receiver.fogged,
+                    receiver.mesh);
+        glUniform4f(_variants.U("uPlane"), plane.n.x, plane.n.y, plane.n.z, plane.d);
+        // The faces turned to the light, as in the map: their images keep their turn seen
+        // from above the plane. The first to cover a pixel is enough, and pulled in front,
+        // the receiver is not drawn behind it.
+        glDepthFunc(GL_LESS);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+    };
+    for (const RenderItem& it : _frame.opaque) {
+        if (&it == &receiver || !it.castShadows || !it.mesh || !it.full) continue;
+        float scale = MaxScale(it.model);
+        std::function<bool(const MeshChunks::Chunk&)> keep = [&](const MeshChunks::Chunk& c) {
+            Vec3 wc = it.model.MultiplyPoint3x4(c.center);
+            return SphereVisible(view, wc, c.radius * scale) &&
+                   CastsOntoPlane(it, plane, wc, WorldHalfSize(it.model, c.halfSize));
+        };
+        if (it.mesh->chunks.empty()) {
+            Vec3 wc = it.model.MultiplyPoint3x4(it.full->center);
+            if (!SphereVisible(view, wc, it.radius) ||
+                !CastsOntoPlane(it, plane, wc, WorldHalfSize(it.model, it.full->halfSize)))
+                continue;
+        }
+        start();
+        glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, it.model.m);
+        DrawMesh(*it.mesh, it.model, view, false, PartSelect{-1, false, false, &keep});
+    }
+    if (!started) return;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthFunc(GL_LEQUAL);
+}
+
+bool GlDrawer::ShadowReachRects(const RenderItem& it, const FlatReceiver& plane,
+                                std::vector<Rect>& sampling, std::vector<Rect>& plain) const {
+    sampling.clear();
+    plain.clear();
+    const Vec3 n = plane.n;
+    const float d = plane.d, facing = Dot(n, _frame.lightDir), stretch = plane.stretch;
     // The shadow of a sphere on the plane is an ellipse about the foot of its centre: as long
     // as the radius times stretch along the light's way across the plane, the radius across.
     Vec3 along = _frame.lightDir - n * facing;
@@ -135,6 +233,11 @@ bool GlDrawer::ShadowReachRects(const RenderItem& it, std::vector<Rect>& samplin
         Vec3 c = s.center;
         // A flat mesh does not shadow its own lit side.
         if (c == it.center && s.radius == it.radius) continue;
+        if (s.item && CastsOntoPlane(*s.item, plane, c,
+                                     s.halfSize != Vec3{} ? s.halfSize
+                                                          : WorldHalfSize(s.item->model,
+                                                                          s.item->full->halfSize)))
+            continue;
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         if (s.halfSize != Vec3{}) {
             // A part's box, cast along the light onto the plane: its shadow lies within the
@@ -207,7 +310,9 @@ void GlDrawer::DrawMeshItem(const RenderItem& it, int shadowedParts) {
     if (SplitsByShadowReach(it)) {
         if (shadowedParts == 0) return;
         std::vector<Rect> sampling, plain;
-        if (ShadowReachRects(it, sampling, plain)) {
+        FlatReceiver plane;
+        if (FlatReceiverOf(it, plane) && ShadowReachRects(it, plane, sampling, plain)) {
+            DrawShadowsOnPlane(it, plane);
             Mat4 nm = Inverse(it.model).Transposed();
             // Whole when one kind covers it all: no scissor then.
             bool whole = sampling.empty() || plain.empty();
@@ -298,14 +403,19 @@ int GlDrawer::DrawMesh(const GpuMesh& mesh, const Mat4& model, const Plane plane
         runCount = 0;
     };
     for (const MeshChunks::Chunk& c : mesh.chunks) {
-        Vec3 wc = model.MultiplyPoint3x4(c.center);
-        float wr = c.radius * scale;
-        bool seen =
-            SphereVisible(planes, wc, wr) && !(fogCull && Distance(wc, _frame.eye) - wr > fogEnd);
-        if (seen && facing)
-            seen = shadowPass ? !c.FacesAlong(localView) : !c.FacesAwayFrom(localView);
-        if (seen && select.key >= 0)
-            seen = PartKey(wc, wr, select.shadowed, select.fogged) == select.key;
+        bool seen;
+        if (select.keep) {
+            seen = (*select.keep)(c);
+        } else {
+            Vec3 wc = model.MultiplyPoint3x4(c.center);
+            float wr = c.radius * scale;
+            seen = SphereVisible(planes, wc, wr) &&
+                   !(fogCull && Distance(wc, _frame.eye) - wr > fogEnd);
+            if (seen && facing)
+                seen = shadowPass ? !c.FacesAlong(localView) : !c.FacesAwayFrom(localView);
+            if (seen && select.key >= 0)
+                seen = PartKey(wc, wr, select.shadowed, select.fogged) == select.key;
+        }
         if (!seen) {
             flush();
             continue;

@@ -22,6 +22,8 @@ public:
     struct PartSelect {
         int key = -1;
         bool shadowed = false, fogged = false;
+        // When set, takes exactly the parts it keeps, in place of every other test.
+        const std::function<bool(const MeshChunks::Chunk&)>* keep = nullptr;
     };
     // Items of one mesh (and one material in the scene passes): one instanced draw.
     struct Batch {
@@ -58,10 +60,32 @@ public:
     struct Rect {
         int x, y, w, h;
     };
+    // A flat receiver's plane (points p with Dot(n, p) == d) and the sides of its extent
+    // (inside where Dot(side.n, p) + side.d >= 0).
+    struct FlatReceiver {
+        Vec3 n;
+        float d;
+        // Along the light, a point's image on the plane lies this far per unit of height.
+        float stretch;
+        Plane sides[4];
+        int sideCount;
+    };
+    // False when the light grazes the plane too closely to bound a shadow on it.
+    bool FlatReceiverOf(const RenderItem& it, FlatReceiver& out) const;
     // The cells of the target where a caster's shadow may fall on the item's plane
     // (sampling), and the rest (plain), merged into rectangles; false when it cannot tell.
-    bool ShadowReachRects(const RenderItem& it, std::vector<Rect>& sampling,
-                          std::vector<Rect>& plain) const;
+    // Casters drawn onto the plane instead (CastsOntoPlane) are left out.
+    bool ShadowReachRects(const RenderItem& it, const FlatReceiver& plane,
+                          std::vector<Rect>& sampling, std::vector<Rect>& plain) const;
+    // Whether a caster with this world box is drawn flattened onto the receiver's plane
+    // where the map does not hold its shadow: some of its shadow lies past the map, the box
+    // lies wholly above the plane and its image along the light wholly on the receiver.
+    // Not spheres: the map draws them as discs.
+    bool CastsOntoPlane(const RenderItem& caster, const FlatReceiver& plane, Vec3 center,
+                        Vec3 halfSize) const;
+    // The shadows of those casters on the receiver past the map, drawn as the receiver in
+    // its shadowed light just in front of it, so the receiver itself is not drawn there.
+    void DrawShadowsOnPlane(const RenderItem& receiver, const FlatReceiver& plane);
     // Picks the program for the material and sets its colours and texture; mesh, when given,
     // lets a mesh with flat faces take its light per vertex.
     void SetMaterial(const Material& m, bool receiveShadows, int extraBits, bool fog = true,

@@ -2,6 +2,7 @@
 // What the passes of one frame share: the items the collect pass found in the scene, the
 // view they were found for, and what the shadow pass leaves to the passes after it.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,15 @@ inline float MaxScale(const Mat4& m) {
     float sy = Length(Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)});
     float sz = Length(Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)});
     return std::max(sx, std::max(sy, sz));
+}
+
+// The half size of the world box that holds a box of half size h about a point, moved by m.
+inline Vec3 WorldHalfSize(const Mat4& m, Vec3 h) {
+    Vec3 half;
+    for (int a = 0; a < 3; ++a)
+        half[a] = std::fabs(m.at(a, 0)) * h.x + std::fabs(m.at(a, 1)) * h.y +
+                  std::fabs(m.at(a, 2)) * h.z;
+    return half;
 }
 
 // One thing to draw: a mesh with its material, or quads (text, sprites, particles).
@@ -107,6 +117,7 @@ struct GlFrame {
         Vec3 center;
         float radius;
         Vec3 halfSize;
+        const RenderItem* item;  // the caster, for a part its long mesh
     };
     std::vector<Caster> casters;
     // The world size of a shadow-map texel.

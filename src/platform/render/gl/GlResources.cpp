@@ -170,6 +170,7 @@ void GlResources::UploadMesh(GpuMesh& g, const MeshData& m) {
     g.flatFaces = false;
     if (m.Bounds(lo, hi)) {
         g.center = (lo + hi) * 0.5f;
+        g.halfSize = (hi - lo) * 0.5f;
         g.radius = Length(hi - lo) * 0.5f;
         g.sphereRadius = SphereRadius(m, *normals, g.center);
         g.planar = g.chunks.empty() && Planar(m, *normals, g.radius, g.planeNormal, g.planeOffset);

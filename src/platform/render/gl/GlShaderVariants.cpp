@@ -29,8 +29,9 @@ GlProgram& GlShaderVariants::Use(int bits) {
     } else if (fresh) {
         std::string defines;
         const char* names[] = {"TEX",      "LIT",   "SHADOW", "FOG",   "VCOLOR",
-                               "INSTANCED", "IMPOSTOR", "MARKS", "WAVES", "VLIGHT"};
-        for (int i = 0; i < 10; ++i)
+                               "INSTANCED", "IMPOSTOR", "MARKS", "WAVES", "VLIGHT",
+                               "PROJECTED"};
+        for (int i = 0; i < 11; ++i)
             if (bits & (1 << i)) defines += std::string("#define ") + names[i] + "\n";
         unsigned id = GlProgram::Build(defines + glsl::kMainVs, defines + glsl::kMainFs,
                                        "Standard " + std::to_string(bits));

@@ -24,7 +24,11 @@ public:
         kWaves = 256,
         // Light taken per vertex (meshes with flat faces): software GL pays a square root and
         // a division per pixel to renormalise a blended normal.
-        kVertexLight = 512
+        kVertexLight = 512,
+        // A caster flattened along the light onto a flat receiver's plane (uPlane), drawn in
+        // the receiver's material at its shadowed light: the receiver's shadow, with no
+        // look-up and no edge where the shadow map ends.
+        kProjected = 1024
     };
     // Uniforms shared by every draw of a pass, given to each program when it is first used.
     struct PassUniforms {

@@ -50,6 +50,12 @@ out vec3 vShadow;
 #ifdef VCOLOR
 out vec4 vColor;
 #endif
+#ifdef PROJECTED
+uniform vec4 uPlane;  // the receiver's plane: dot(uPlane.xyz, p) == uPlane.w
+#ifndef VLIGHT
+uniform vec3 uLightDir;
+#endif
+#endif
 void main() {
 #ifdef IMPOSTOR
     float r = aRadius.x;
@@ -68,8 +74,14 @@ void main() {
 #else
     vec4 w = uModel * vec4(aPos, 1.0);
 #endif
+#ifdef PROJECTED
+    // Along the light onto the plane, and lit as the plane is.
+    w.xyz -= uLightDir * ((dot(uPlane.xyz, w.xyz) - uPlane.w) / dot(uPlane.xyz, uLightDir));
+#endif
 #if defined(LIT) && !defined(IMPOSTOR)
-#ifdef INSTANCED
+#ifdef PROJECTED
+    vec3 normal = uPlane.xyz;
+#elif defined(INSTANCED)
     vec3 normal = aNormalMat * aNormal;
 #else
     vec3 normal = mat3(uNormalMat) * aNormal;
@@ -206,6 +218,9 @@ void main() {
     float nd = max(dot(normalize(vNormal), -uLightDir), 0.0);
 #endif
     float lightAmount = 1.0;
+#ifdef PROJECTED
+    lightAmount = 1.0 - uShadowStrength;
+#endif
 #ifdef SHADOW
 #ifdef IMPOSTOR
     vec3 p = (uLightVP * vec4(hit, 1.0)).xyz * 0.5 + 0.5;

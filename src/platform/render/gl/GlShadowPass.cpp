@@ -113,7 +113,7 @@ void GlShadowPass::Run(GlFrame& frame, float shadowDistance) {
         if (!it.castShadows) continue;
         if (it.mesh->chunks.empty()) {
             if (SphereVisible(lp, it.center, it.radius))
-                frame.casters.push_back({it.center, it.radius, {}});
+                frame.casters.push_back({it.center, it.radius, {}, &it});
             continue;
         }
         float scale = MaxScale(it.model);
@@ -121,13 +121,7 @@ void GlShadowPass::Run(GlFrame& frame, float shadowDistance) {
             Vec3 wc = it.model.MultiplyPoint3x4(c.center);
             float wr = c.radius * scale;
             if (!SphereVisible(lp, wc, wr)) continue;
-            // The world box about the part's box: each axis takes the reach of all three.
-            Vec3 half;
-            for (int a = 0; a < 3; ++a)
-                half[a] = std::fabs(it.model.at(a, 0)) * c.halfSize.x +
-                          std::fabs(it.model.at(a, 1)) * c.halfSize.y +
-                          std::fabs(it.model.at(a, 2)) * c.halfSize.z;
-            frame.casters.push_back({wc, wr, half});
+            frame.casters.push_back({wc, wr, WorldHalfSize(it.model, c.halfSize), &it});
         }
     }
 }
