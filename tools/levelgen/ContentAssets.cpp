@@ -591,17 +591,22 @@ float PoleX(int type) { return type == 1 ? -4.5f : type == 3 ? 4.5f : 0.0f; }
 Json PieceGround(int type, float length, float zCentre = 0) {
     Json kids = Json::array();
     const float w = ContentSizes::kInfinityRoadWidth;
+    // The road never moves once placed: the renderer keeps its shadow.
+    auto still = [](Json n) {
+        n["components"][1]["still"] = true;
+        return n;
+    };
     if (type == 0) {
-        kids.push_back(
-            SolidCube("Floor", {0, kY - 1, zCentre}, {w, 2, length}, "Materials/Road/Floor"));
+        kids.push_back(still(
+            SolidCube("Floor", {0, kY - 1, zCentre}, {w, 2, length}, "Materials/Road/Floor")));
         for (float sx : {-1.0f, 1.0f})
-            kids.push_back(SolidCube(sx < 0 ? "RailLeft" : "RailRight",
-                                     {sx * (w * 0.5f - 0.25f), kY + 0.25f, zCentre},
-                                     {0.5f, 0.5f, length}, "Materials/Road/Side"));
+            kids.push_back(still(SolidCube(sx < 0 ? "RailLeft" : "RailRight",
+                                           {sx * (w * 0.5f - 0.25f), kY + 0.25f, zCentre},
+                                           {0.5f, 0.5f, length}, "Materials/Road/Side")));
     } else {
         // A pole is road to roll on: the floor's colour, which stands out from the sea.
-        kids.push_back(SolidCube("Pole", {PoleX(type), kY - 1, zCentre}, {3.5f, 2, length},
-                                 "Materials/Road/Floor"));
+        kids.push_back(still(SolidCube("Pole", {PoleX(type), kY - 1, zCentre},
+                                       {3.5f, 2, length}, "Materials/Road/Floor")));
     }
     kids.push_back(Volume("EndLine", "EndLine", {0, kY + 5, zCentre + length * 0.5f - 2},
                           {60, 30, 1}, "EndLine"));

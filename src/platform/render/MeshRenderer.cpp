@@ -17,6 +17,7 @@ void MeshRenderer::Reflect(FieldVisitor& v) {
     v("castShadows", castShadows);
     v("receiveShadows", receiveShadows);
     v("allowLod", allowLod);
+    v("still", still);
 }
 
 void MeshRenderer::Awake() {

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the MeshFilter's mesh on the same object with its materials (one per draw; the
 // first is used for the whole mesh since meshes have one index list).
-// Prefab fields: "material" or "materials" (resource paths), "castShadows", "receiveShadows".
+// Prefab fields: "material" or "materials" (resource paths), "castShadows", "receiveShadows",
+// "allowLod", "still".
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ public:
     bool receiveShadows = true;
     // Distant copies drawn with fewer triangles (see Renderer); off for the road and sea.
     bool allowLod = true;
+    // Never moves once placed (a road piece): its shadow is drawn once and reused while it
+    // stays put, and it takes shadows as a long mesh's parts do (see
+    // Renderer::longMeshesShadowEachOther). Moving it only costs a redraw.
+    bool still = false;
 
     std::shared_ptr<Material> material() const {
         return materials.empty() ? nullptr : materials[0];

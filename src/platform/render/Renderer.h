@@ -77,7 +77,8 @@ public:
     float minTextPixels = 3.0f;
     // The opaque pass is flushed after about this many triangles (0: only at the end).
     int flushTriangles = 3000;
-    // Shadows of long meshes (the road) are drawn once and reused while the view moves.
+    // Shadows of still meshes (long ones such as the road, and MeshRenderer::still) are drawn
+    // once and reused while the view moves.
     bool cacheStillShadows = true;
     // A shadowed flat mesh (the sea) samples the shadow map only in the parts of the screen
     // where a caster's shadow may fall on it.
@@ -89,10 +90,10 @@ public:
     // Meshes whose faces are flat (normals at a triangle's corners within two degrees) take
     // their light per vertex: the same shade, without a square root per pixel.
     bool lightFlatFacesPerVertex = true;
-    // Off: a part of a long mesh samples the shadow map only where a caster other than a
-    // long mesh can reach it, and elsewhere is drawn without the look-up. Long meshes then
-    // shadow one another only in such parts (a road's rails its floor, near a ball) but still
-    // shadow everything else.
+    // Off: a part of a long mesh, or a still mesh, samples the shadow map only where a caster
+    // that is not still can reach it, and elsewhere is drawn without the look-up. Still
+    // meshes then shadow one another only in such parts (a road's rails its floor, near a
+    // ball) but still shadow everything else.
     bool longMeshesShadowEachOther = true;
 
 private:

@@ -442,6 +442,42 @@ TEST_F(RenderScene, StillCastersShadowIsReusedWhileItFitsAndRedrawnWhenItMoves) 
     EXPECT_GT(Differing(shifted, moved), 0.01);
 }
 
+TEST_F(RenderScene, StillBoxesCastFromTheCacheAndTakeShadowsAsLongMeshesDo) {
+    // Two still floors, a still rail over the far one and a ball over the near one. The
+    // boxes' shadow is drawn once and reused; with long meshes not shadowing each other the
+    // far floor, which no moving caster reaches, shows no rail shadow, the near one the ball's.
+    QualitySettings::SetPresets({{"Near", 1024, 1, 1.0f, 24.0f}}, 0);
+    light->transform().SetRotation(LookRotation(Normalize(Vec3{0.6f, -1, 0.2f}), Vec3::Forward()));
+    auto still = [](GameObject* g) { g->GetComponent<MeshRenderer>()->still = true; };
+    // The near floor is wider than the view: drawing its depth would cost more than the
+    // cache's copy. The ball cannot reach the far floor.
+    still(AddMesh("Near", Meshes::Cube(), {1, 1, 1, 1}, {0, -0.25f, -3}, {40, 0.5f, 7}));
+    still(AddMesh("Far", Meshes::Cube(), {1, 1, 1, 1}, {0, -0.25f, 7}, {4, 0.5f, 4}));
+    still(AddMesh("Rail", Meshes::Cube(), {1, 0, 0, 1}, {0.5f, 0.75f, 7}, {0.5f, 1, 3}));
+    AddMesh("Ball", Meshes::Sphere(), {1, 0, 0, 1}, {0, 1, -3});
+    Renderer* r = GlTestContext::Get().renderer();
+    auto mean = [&](const testing_gl::Frame& f, Vec3 p) {
+        Vec2 s = At(p);
+        EXPECT_TRUE(s.x > 0.02f && s.x < 0.98f && s.y > 0.02f && s.y < 0.98f) << s.x << "," << s.y;
+        return f.Mean(s.x - 0.01f, s.y - 0.004f, s.x + 0.01f, s.y + 0.004f).z;
+    };
+    const Vec3 underBall{0.6f, 0, -2.8f}, openNear{-1.3f, 0, -3.8f};
+    const Vec3 underRail{1.1f, 0, 7}, openFar{-1.2f, 0, 7};
+
+    r->longMeshesShadowEachOther = false;
+    auto first = Draw("still_boxes_first");
+    EXPECT_EQ(r->stats().stillCasterDraws, 1);
+    auto again = Draw("still_boxes_again");
+    EXPECT_EQ(r->stats().stillCasterDraws, 0) << "the cache was not reused";
+    r->longMeshesShadowEachOther = true;
+    auto each = Draw("still_boxes_shadow_each_other");
+
+    for (const auto* f : {&first, &again, &each})
+        EXPECT_LT(mean(*f, underBall), mean(*f, openNear) * 0.8f);
+    EXPECT_NEAR(mean(again, underRail), mean(again, openFar), 0.04f);
+    EXPECT_LT(mean(each, underRail), mean(each, openFar) * 0.8f);
+}
+
 TEST_F(RenderScene, SmallSpheresDrawAsImpostorsThatLookLikeTheirMesh) {
     // Small on screen, a sphere is a quad that finds the sphere per pixel: its colours, its
     // outline, where it sinks into the floor and its shadow must match the mesh drawn in full.

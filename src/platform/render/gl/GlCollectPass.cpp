@@ -152,6 +152,7 @@ void GlCollectPass::AddMesh(const GameObject& go, const MeshRenderer& mr) {
     }
     if (it.allowLod) PickForm(it, mf->mesh, wr);
     it.castShadows = mr.castShadows;
+    it.still = mr.still || !g->chunks.empty();
     it.receiveShadows = mr.receiveShadows;
     (it.material->transparent ? _frame->transparent : _frame->opaque).push_back(std::move(it));
 }

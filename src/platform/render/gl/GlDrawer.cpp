@@ -79,16 +79,16 @@ void GlDrawer::PushQuad(std::vector<float>& v, const Vec3 corners[4], Vec2 uvMin
 int GlDrawer::PartKey(Vec3 center, float radius, bool shadowed, bool fogged) const {
     int key = 0;
     if (shadowed && SphereVisible(_frame.lightPlanes, center, radius) &&
-        (!_frame.partsNeedDiscs || ShadowMayReach(center, radius)))
+        (!_frame.partsNeedDiscs || ShadowMayReach(_frame, center, radius)))
         key |= kPartShadowed;
     if (fogged && Distance(center, _frame.eye) + radius > _frame.fogFrom) key |= kPartFogged;
     return key;
 }
 
-bool GlDrawer::ShadowMayReach(Vec3 center, float radius) const {
+bool ShadowMayReach(const GlFrame& frame, Vec3 center, float radius) {
     // A caster's shadow is the cylinder behind its sphere along the light.
-    Vec3 q = _frame.toLight * center;
-    for (const Vec4& d : _frame.casterDiscs) {
+    Vec3 q = frame.toLight * center;
+    for (const Vec4& d : frame.casterDiscs) {
         float dx = d.x - q.x, dy = d.y - q.y, reach = d.w + radius;
         if (dx * dx + dy * dy <= reach * reach && d.z <= q.z + radius) return true;
     }

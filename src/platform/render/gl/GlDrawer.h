@@ -108,8 +108,6 @@ private:
     // The screen's cells, in pixels, for ShadowReachRects: a few dozen draws of a flat mesh
     // cost the driver next to nothing.
     static constexpr int kReachCell = 32;
-    // Whether one of the casters other than long meshes may shadow a sphere at center.
-    bool ShadowMayReach(Vec3 center, float radius) const;
 
     GlResources& _resources;
     GlShaderVariants& _variants;

@@ -76,11 +76,17 @@ struct RenderItem {
     const Material* material = nullptr;
     std::shared_ptr<Material> materialHold;
     bool castShadows = true, receiveShadows = true;
+    // A long mesh, or one its renderer says never moves: cached in the shadow pass.
+    bool still = false;
     float distance = 0;
     // Quads (text, sprites, particles): vertices in world space.
     std::vector<float> quads;
     std::shared_ptr<Texture> texture;
 };
+
+struct GlFrame;
+// Whether one of the casters that move (casterDiscs) may shadow a sphere at center.
+bool ShadowMayReach(const GlFrame& frame, Vec3 center, float radius);
 
 struct GlFrame {
     Renderer* owner = nullptr;
@@ -105,8 +111,8 @@ struct GlFrame {
     Vec2 shadowMax{1, 1};
     Plane lightPlanes[6];
     Quat toLight;
-    // The casters other than long meshes, in the light's view: x, y, nearest z, radius. Only
-    // filled when long meshes take their shadows from these alone (partsNeedDiscs).
+    // The casters other than still ones, in the light's view: x, y, nearest z, radius. Only
+    // filled when still meshes take their shadows from these alone (partsNeedDiscs).
     std::vector<Vec4> casterDiscs;
     bool partsNeedDiscs = false;
     // Every caster in the shadow map, long meshes part by part: world centre and radius,

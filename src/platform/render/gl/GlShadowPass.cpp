@@ -90,7 +90,7 @@ void GlShadowPass::Run(GlFrame& frame, float shadowDistance) {
     // the same shadow from its coarse form, for a fraction of the triangles.
     std::vector<const RenderItem*> casters;
     for (const RenderItem& it : frame.opaque) {
-        if (!it.castShadows || (cached && !it.mesh->chunks.empty())) continue;
+        if (!it.castShadows || (cached && it.still)) continue;
         // The bounds of the mesh as loaded: an impostor's quad says nothing of its sphere.
         if (!SphereVisible(lp, it.center, it.radius)) continue;
         casters.push_back(&it);
@@ -100,7 +100,7 @@ void GlShadowPass::Run(GlFrame& frame, float shadowDistance) {
     frame.casterDiscs.clear();
     if (frame.partsNeedDiscs)
         for (const RenderItem* it : casters) {
-            if (!it->mesh->chunks.empty()) continue;
+            if (it->still) continue;
             Vec3 q = frame.toLight * it->center;
             frame.casterDiscs.push_back({q.x, q.y, q.z - it->radius, it->radius});
         }
@@ -127,11 +127,12 @@ void GlShadowPass::Run(GlFrame& frame, float shadowDistance) {
 }
 
 bool GlShadowPass::StartMap(ShadowBox& box, const GlFrame& frame) {
-    // Long meshes (the road) stay put: their depth comes from the cache.
+    // Still meshes (the road, the endless mode's pieces) stay put: their depth comes from the
+    // cache.
     std::vector<const RenderItem*> still;
     if (frame.owner->cacheStillShadows)
         for (const RenderItem& it : frame.opaque)
-            if (it.castShadows && !it.mesh->chunks.empty()) still.push_back(&it);
+            if (it.castShadows && it.still) still.push_back(&it);
     // The copy costs per texel of the box; drawing costs per triangle and per texel the
     // casters cover: the cache pays for dense casters, and for casters that fill the box.
     if (!still.empty()) {
@@ -196,6 +197,9 @@ void GlShadowPass::MarkReceivers(GlFrame& frame, const GpuMesh* impostor) {
         for (RenderItem& it : *list) {
             it.shadowed = frame.shadows && it.mesh && it.receiveShadows && it.material->lit() &&
                           SphereVisible(frame.lightPlanes, it.center, it.radius);
+            // A long mesh decides part by part (GlDrawer::PartKey); a still mesh as a whole.
+            if (it.shadowed && it.still && it.mesh->chunks.empty() && frame.partsNeedDiscs)
+                it.shadowed = ShadowMayReach(frame, it.center, it.radius);
             if (it.mesh)
                 it.fogged = RenderSettings::fog &&
                             Distance(it.center, frame.eye) + it.radius > frame.fogFrom;
@@ -357,6 +361,14 @@ bool GlShadowPass::DrawStillCasters(ShadowBox& box, const std::vector<const Rend
 double GlShadowPass::CoveredTexels(const RenderItem& it, const Plane planes[6], Vec3 lightDir,
                                    float texel) {
     // Faces turned away from the light are culled; the rest cover their area across it.
+    if (it.mesh->chunks.empty()) {
+        // A still mesh of its own (a box): what its world box covers across the light.
+        if (!SphereVisible(planes, it.center, it.radius)) return 0;
+        Vec3 h = WorldHalfSize(it.model, it.full ? it.full->halfSize : it.mesh->halfSize);
+        double area = 4.0 * (h.y * h.z * std::fabs(lightDir.x) + h.x * h.z * std::fabs(lightDir.y) +
+                             h.x * h.y * std::fabs(lightDir.z));
+        return area / (static_cast<double>(texel) * texel);
+    }
     float scale = MaxScale(it.model);
     double area = 0;
     for (const MeshChunks::Chunk& c : it.mesh->chunks) {
