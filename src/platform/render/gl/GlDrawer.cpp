@@ -85,16 +85,6 @@ int GlDrawer::PartKey(Vec3 center, float radius, bool shadowed, bool fogged) con
     return key;
 }
 
-bool ShadowMayReach(const GlFrame& frame, Vec3 center, float radius) {
-    // A caster's shadow is the cylinder behind its sphere along the light.
-    Vec3 q = frame.toLight * center;
-    for (const Vec4& d : frame.casterDiscs) {
-        float dx = d.x - q.x, dy = d.y - q.y, reach = d.w + radius;
-        if (dx * dx + dy * dy <= reach * reach && d.z <= q.z + radius) return true;
-    }
-    return false;
-}
-
 bool GlDrawer::SplitsByShadowReach(const RenderItem& it) const {
     return _frame.owner->splitFlatReceivers && it.shadowed && _frame.shadows && it.mesh->planar && it.mesh->chunks.empty() &&
            it.material->lit() && _frame.cam;

@@ -84,10 +84,6 @@ struct RenderItem {
     std::shared_ptr<Texture> texture;
 };
 
-struct GlFrame;
-// Whether one of the casters that move (casterDiscs) may shadow a sphere at center.
-bool ShadowMayReach(const GlFrame& frame, Vec3 center, float radius);
-
 struct GlFrame {
     Renderer* owner = nullptr;
     Renderer::Stats* stats = nullptr;
@@ -135,5 +131,16 @@ struct GlFrame {
     // (the sea): screenshots at a given frame stay the same whatever the machine's speed.
     float time = 0;
 };
+
+// Whether one of the casters that move (casterDiscs) may shadow a sphere at center.
+inline bool ShadowMayReach(const GlFrame& frame, Vec3 center, float radius) {
+    // A caster's shadow is the cylinder behind its sphere along the light.
+    Vec3 q = frame.toLight * center;
+    for (const Vec4& d : frame.casterDiscs) {
+        float dx = d.x - q.x, dy = d.y - q.y, reach = d.w + radius;
+        if (dx * dx + dy * dy <= reach * reach && d.z <= q.z + radius) return true;
+    }
+    return false;
+}
 
 }  // namespace platform
