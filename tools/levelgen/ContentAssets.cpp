@@ -605,8 +605,8 @@ Json PieceGround(int type, float length, float zCentre = 0) {
                                            {0.5f, 0.5f, length}, "Materials/Road/Side")));
     } else {
         // A pole is road to roll on: the floor's colour, which stands out from the sea.
-        kids.push_back(still(SolidCube("Pole", {PoleX(type), kY - 1, zCentre},
-                                       {3.5f, 2, length}, "Materials/Road/Floor")));
+        kids.push_back(still(SolidCube("Pole", {PoleX(type), kY - 1, zCentre}, {3.5f, 2, length},
+                                       "Materials/Road/Floor")));
     }
     kids.push_back(Volume("EndLine", "EndLine", {0, kY + 5, zCentre + length * 0.5f - 2},
                           {60, 30, 1}, "EndLine"));

@@ -115,8 +115,7 @@ bool GlDrawer::FlatReceiverOf(const RenderItem& it, FlatReceiver& out) const {
         }
     }
     // What is drawn onto the plane is lit as the plane, not patterned as it.
-    if (out.sideCount != 4 || it.material->mainTexture || it.material->marks.on)
-        out.sideCount = 0;
+    if (out.sideCount != 4 || it.material->mainTexture || it.material->marks.on) out.sideCount = 0;
     return true;
 }
 
@@ -130,9 +129,9 @@ bool GlDrawer::CastsOntoPlane(const RenderItem& caster, const FlatReceiver& plan
     const float margin = 2 * _frame.shadowTexel;
     bool inMap = _frame.shadows;
     for (int k = 0; k < 8; ++k) {
-        Vec3 corner = center + Vec3{k & 1 ? halfSize.x : -halfSize.x,
-                                    k & 2 ? halfSize.y : -halfSize.y,
-                                    k & 4 ? halfSize.z : -halfSize.z};
+        Vec3 corner =
+            center + Vec3{k & 1 ? halfSize.x : -halfSize.x, k & 2 ? halfSize.y : -halfSize.y,
+                          k & 4 ? halfSize.z : -halfSize.z};
         float height = Dot(plane.n, corner) - plane.d;
         if (height <= 0) return false;
         Vec3 image = corner + _frame.lightDir * (height * plane.stretch);
@@ -224,9 +223,9 @@ bool GlDrawer::ShadowReachRects(const RenderItem& it, const FlatReceiver& plane,
         // A flat mesh does not shadow its own lit side.
         if (c == it.center && s.radius == it.radius) continue;
         if (s.item && CastsOntoPlane(*s.item, plane, c,
-                                     s.halfSize != Vec3{} ? s.halfSize
-                                                          : WorldHalfSize(s.item->model,
-                                                                          s.item->full->halfSize)))
+                                     s.halfSize != Vec3{}
+                                         ? s.halfSize
+                                         : WorldHalfSize(s.item->model, s.item->full->halfSize)))
             continue;
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         if (s.halfSize != Vec3{}) {
@@ -301,8 +300,10 @@ void GlDrawer::DrawMeshItem(const RenderItem& it, int shadowedParts) {
         if (shadowedParts == 0) return;
         std::vector<Rect> sampling, plain;
         FlatReceiver plane;
-        if (FlatReceiverOf(it, plane) && ShadowReachRects(it, plane, sampling, plain)) {
-            DrawShadowsOnPlane(it, plane);
+        const bool flat = FlatReceiverOf(it, plane);
+        // Past the map, whether or not the look-ups can be bounded on the screen.
+        if (flat) DrawShadowsOnPlane(it, plane);
+        if (flat && ShadowReachRects(it, plane, sampling, plain)) {
             Mat4 nm = Inverse(it.model).Transposed();
             // Whole when one kind covers it all: no scissor then.
             bool whole = sampling.empty() || plain.empty();

@@ -51,8 +51,8 @@ inline float MaxScale(const Mat4& m) {
 inline Vec3 WorldHalfSize(const Mat4& m, Vec3 h) {
     Vec3 half;
     for (int a = 0; a < 3; ++a)
-        half[a] = std::fabs(m.at(a, 0)) * h.x + std::fabs(m.at(a, 1)) * h.y +
-                  std::fabs(m.at(a, 2)) * h.z;
+        half[a] =
+            std::fabs(m.at(a, 0)) * h.x + std::fabs(m.at(a, 1)) * h.y + std::fabs(m.at(a, 2)) * h.z;
     return half;
 }
 

@@ -21,7 +21,7 @@ struct GpuMesh {
     bool broken = false;
     Vec3 center{};
     float radius = 0;
-    Vec3 halfSize{};  // of the box about center that holds every vertex
+    Vec3 halfSize{};         // of the box about center that holds every vertex
     float sphereRadius = 0;  // above 0: every vertex lies on this sphere about center
     std::weak_ptr<MeshData> source;
     std::shared_ptr<MeshData> lod1, lod2;

@@ -28,9 +28,8 @@ GlProgram& GlShaderVariants::Use(int bits) {
         v.program = GlProgram(_errorProgram);
     } else if (fresh) {
         std::string defines;
-        const char* names[] = {"TEX",      "LIT",   "SHADOW", "FOG",   "VCOLOR",
-                               "INSTANCED", "IMPOSTOR", "MARKS", "WAVES", "VLIGHT",
-                               "PROJECTED"};
+        const char* names[] = {"TEX",      "LIT",   "SHADOW", "FOG",    "VCOLOR",   "INSTANCED",
+                               "IMPOSTOR", "MARKS", "WAVES",  "VLIGHT", "PROJECTED"};
         for (int i = 0; i < 11; ++i)
             if (bits & (1 << i)) defines += std::string("#define ") + names[i] + "\n";
         unsigned id = GlProgram::Build(defines + glsl::kMainVs, defines + glsl::kMainFs,
