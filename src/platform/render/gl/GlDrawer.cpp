@@ -129,9 +129,7 @@ bool GlDrawer::CastsOntoPlane(const RenderItem& caster, const FlatReceiver& plan
     const float margin = 2 * _frame.shadowTexel;
     bool inMap = _frame.shadows;
     for (int k = 0; k < 8; ++k) {
-        Vec3 corner =
-            center + Vec3{k & 1 ? halfSize.x : -halfSize.x, k & 2 ? halfSize.y : -halfSize.y,
-                          k & 4 ? halfSize.z : -halfSize.z};
+        Vec3 corner = BoxCorner(center, halfSize, k);
         float height = Dot(plane.n, corner) - plane.d;
         if (height <= 0) return false;
         Vec3 image = corner + _frame.lightDir * (height * plane.stretch);
@@ -178,12 +176,9 @@ void GlDrawer::DrawShadowsOnPlane(const RenderItem& receiver, const FlatReceiver
             return SphereVisible(view, wc, c.radius * scale) &&
                    CastsOntoPlane(it, plane, wc, WorldHalfSize(it.model, c.halfSize));
         };
-        if (it.mesh->chunks.empty()) {
-            Vec3 wc = it.model.MultiplyPoint3x4(it.full->center);
-            if (!SphereVisible(view, wc, it.radius) ||
-                !CastsOntoPlane(it, plane, wc, WorldHalfSize(it.model, it.full->halfSize)))
-                continue;
-        }
+        if (it.mesh->chunks.empty() && (!SphereVisible(view, it.center, it.radius) ||
+                                        !CastsOntoPlane(it, plane, it.center, it.WorldHalf())))
+            continue;
         start();
         glUniformMatrix4fv(_variants.U("uModel"), 1, GL_FALSE, it.model.m);
         DrawMesh(*it.mesh, it.model, view, false, PartSelect{-1, false, false, &keep});
@@ -222,10 +217,8 @@ bool GlDrawer::ShadowReachRects(const RenderItem& it, const FlatReceiver& plane,
         Vec3 c = s.center;
         // A flat mesh does not shadow its own lit side.
         if (c == it.center && s.radius == it.radius) continue;
-        if (s.item && CastsOntoPlane(*s.item, plane, c,
-                                     s.halfSize != Vec3{}
-                                         ? s.halfSize
-                                         : WorldHalfSize(s.item->model, s.item->full->halfSize)))
+        if (CastsOntoPlane(*s.item, plane, c,
+                           s.halfSize != Vec3{} ? s.halfSize : s.item->WorldHalf()))
             continue;
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         if (s.halfSize != Vec3{}) {
@@ -236,7 +229,7 @@ bool GlDrawer::ShadowReachRects(const RenderItem& it, const FlatReceiver& plane,
             Vec3 corner[8];
             float height[8], top = -1e30f;
             for (int k = 0; k < 8; ++k) {
-                corner[k] = c + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
+                corner[k] = BoxCorner(c, h, k);
                 height[k] = Dot(n, corner[k]) - d;
                 top = std::max(top, height[k]);
             }

@@ -56,6 +56,11 @@ inline Vec3 WorldHalfSize(const Mat4& m, Vec3 h) {
     return half;
 }
 
+// Corner k (0 to 7, one bit an axis) of the box of half size h about center.
+inline Vec3 BoxCorner(Vec3 center, Vec3 h, int k) {
+    return center + Vec3{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z};
+}
+
 // One thing to draw: a mesh with its material, or quads (text, sprites, particles).
 struct RenderItem {
     GpuMesh* mesh = nullptr;
@@ -82,6 +87,9 @@ struct RenderItem {
     // Quads (text, sprites, particles): vertices in world space.
     std::vector<float> quads;
     std::shared_ptr<Texture> texture;
+
+    // The half size of the world box about center that holds the mesh as loaded.
+    Vec3 WorldHalf() const { return WorldHalfSize(model, full->halfSize); }
 };
 
 struct GlFrame {

@@ -364,7 +364,7 @@ double GlShadowPass::CoveredTexels(const RenderItem& it, const Plane planes[6], 
     if (it.mesh->chunks.empty()) {
         // A still mesh of its own (a box): what its world box covers across the light.
         if (!SphereVisible(planes, it.center, it.radius)) return 0;
-        Vec3 h = WorldHalfSize(it.model, it.full ? it.full->halfSize : it.mesh->halfSize);
+        Vec3 h = it.full ? it.WorldHalf() : WorldHalfSize(it.model, it.mesh->halfSize);
         double area = 4.0 * (h.y * h.z * std::fabs(lightDir.x) + h.x * h.z * std::fabs(lightDir.y) +
                              h.x * h.y * std::fabs(lightDir.z));
         return area / (static_cast<double>(texel) * texel);
