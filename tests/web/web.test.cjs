@@ -117,7 +117,7 @@ async function canvasSize() {
   return page.evaluate(() => {
     const c = document.getElementById('canvas');
     return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight,
-      ratio: tumblixWeb.pixelRatio(), software: tumblixWeb.softwareGl };
+      ratio: tumblixWeb.pixelRatio(), scale: tumblixWeb.backingScale, software: tumblixWeb.softwareGl };
   });
 }
 
@@ -181,6 +181,8 @@ test('the first level appears with its label, the canvas filling the page', asyn
   // Chromium without a GPU draws WebGL in software: the page caps the ratio there.
   assert.equal(canvas.software, true);
   assert.equal(canvas.ratio, 1.5);
+  // A new quality record asks for more than the capped canvas has: no scaling.
+  assert.equal(canvas.scale, 1);
   assert.deepEqual([canvas.w, canvas.h], [phone.width * 1.5, phone.height * 1.5]);
   const img = await screenshot();
   // White label text over the sky at the top; the road and balls below it.
@@ -259,7 +261,11 @@ test('the canvas backing store takes the ratio the address asks for', async () =
     assert.equal(s.levelLabel, '关卡 1', c.query);
     const canvas = await canvasSize();
     assert.equal(canvas.ratio, c.ratio, c.query);
-    assert.deepEqual([canvas.w, canvas.h], [phone.width * c.ratio, phone.height * c.ratio], c.query);
+    // The render scale the game last applied sizes the backing store too.
+    const scale = Number((quality[quality.length - 1] || 'scale=1').slice('scale='.length));
+    assert.ok(Math.abs(canvas.scale - scale) < 1e-3, `${c.query}: backing scale ${canvas.scale}, game's ${scale}`);
+    assert.deepEqual([canvas.w, canvas.h],
+      [Math.floor(phone.width * c.ratio * canvas.scale), Math.floor(phone.height * c.ratio * canvas.scale)], c.query);
     assert.deepEqual([canvas.cssW, canvas.cssH], [phone.width, phone.height], c.query);
     if (c.ratio === 3) {
       await waitFor('the ball to roll', (st) => st.player && st.player.position[2] > 30, 30);

@@ -9,6 +9,7 @@
 #include "platform/core/Time.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Window.h"
 
@@ -57,6 +58,10 @@ std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height) {
 
 void Renderer::Render(Scene& scene) {
     _stats = {};
+    // A scene drawn small and stretched by the renderer still fills every window pixel in
+    // the copy, the overlay and the page's compositing; a smaller backing store spares them.
+    _windowTakesScale = _window && !_window->headless() &&
+                        _window->SetBackingScale(QualitySettings::activePreset().renderScale);
     SyncScreenSize();
     try {
         // Particle clocks run in both back ends so effects behave the same headless.

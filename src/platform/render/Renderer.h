@@ -53,6 +53,9 @@ public:
     bool headless() const { return _gl == nullptr; }
     void Render(Scene& scene);
     const Stats& stats() const { return _stats; }
+    // The window's backing store already follows the preset's render scale (the page), so
+    // the scene is drawn at the window's size.
+    bool windowTakesScale() const { return _windowTakesScale; }
 
     // The frame just drawn, rows bottom-up, RGBA (or RGB); false when headless.
     bool ReadPixels(std::vector<uint8_t>& out, int& width, int& height, bool withAlpha = true);
@@ -100,6 +103,7 @@ private:
     Renderer() = default;
     void SyncScreenSize();
     Window* _window = nullptr;
+    bool _windowTakesScale = false;
     std::unique_ptr<GlRenderer> _gl;
     Stats _stats;
     std::vector<std::function<void()>> _endOfFrame;

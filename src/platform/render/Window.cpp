@@ -1,6 +1,9 @@
 #include "platform/render/Window.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -78,6 +81,25 @@ int Window::drawableHeight() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(_window, &w, &h);
     return h;
+}
+
+bool Window::SetBackingScale(float scale) {
+#ifdef __EMSCRIPTEN__
+    if (!_window) return false;
+    if (scale == _backingScale) return true;
+    _backingScale = scale;
+    // The page's pixel ratio (web/pixel_ratio.js) takes the scale; SDL reads it again when
+    // given the same size, and sizes the canvas's backing store by it.
+    EM_ASM({ if (Module.tumblixWeb) Module.tumblixWeb.backingScale = $0; }, scale);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_window, &w, &h);
+    SDL_SetWindowSize(_window, w, h);
+    UpdateSize();
+    return true;
+#else
+    (void)scale;
+    return false;
+#endif
 }
 
 void Window::UpdateSize() {

@@ -45,6 +45,11 @@ public:
     void SetEventSink(std::function<void(const SDL_Event&)> sink) { _sink = std::move(sink); }
     void SetPauseCallback(std::function<void(bool paused)> cb) { _onPause = std::move(cb); }
 
+    // Draws into scale times the display's pixels per point, which the display stretches,
+    // where it can (the page's canvas); false where the renderer must scale the scene itself.
+    bool SetBackingScale(float scale);
+    float backingScale() const { return _backingScale; }
+
     int drawableWidth() const;
     int drawableHeight() const;
     SDL_Window* sdlWindow() const { return _window; }
@@ -69,6 +74,7 @@ private:
     bool _hidden = false;
     bool _holdPause = true;
     double _lastSwap = 0;
+    float _backingScale = 1;
     std::function<void(const SDL_Event&)> _sink;
     std::function<void(bool)> _onPause;
 };

@@ -49,8 +49,9 @@ void GlRenderer::Draw(Scene& scene, Renderer& owner, Renderer::Stats& stats,
     f.time = static_cast<float>(_resources.frame() % (60u * 3600u)) / 60.0f;
     f.windowWidth = Screen::width();
     f.windowHeight = Screen::height();
-    f.width = std::max(1, static_cast<int>(f.windowWidth * preset.renderScale));
-    f.height = std::max(1, static_cast<int>(f.windowHeight * preset.renderScale));
+    const float scale = owner.windowTakesScale() ? 1.0f : preset.renderScale;
+    f.width = std::max(1, static_cast<int>(f.windowWidth * scale));
+    f.height = std::max(1, static_cast<int>(f.windowHeight * scale));
     _targets.Ensure(f.width, f.height);
     _shadow.SyncPreset(preset);
 
