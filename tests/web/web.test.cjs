@@ -271,6 +271,14 @@ test('the canvas backing store takes the ratio the address asks for', async () =
       await waitFor('the ball to roll', (st) => st.player && st.player.position[2] > 30, 30);
       await page.waitForFunction(() => tumblixWeb.labelMs >= 0, null, { timeout: 10000 });
       const label = await page.evaluate(() => tumblixWeb.labelMs);
+      // Touches still land where the finger is on a scaled backing store.
+      const cdp = await context.newCDPSession(page);
+      const before = (await state()).player.across;
+      await drag(cdp, 120, 300, 600);
+      const after = await state();
+      await cdp.detach();
+      assert.ok(!after.player.dead && after.player.across - before > 0.5,
+        `a right drag at ratio 3 moved the ball ${(after.player.across - before).toFixed(2)} across`);
       console.log(`# in play at ratio 3: ${await playFps()}; label after ${label} ms; render ${quality.join(', ')}`);
     }
   }
