@@ -60,8 +60,8 @@ void Renderer::Render(Scene& scene) {
     _stats = {};
     // A scene drawn small and stretched by the renderer still fills every window pixel in
     // the copy, the overlay and the page's compositing; a smaller backing store spares them.
-    _windowTakesScale = _window && !_window->headless() &&
-                        _window->SetBackingScale(QualitySettings::activePreset().renderScale);
+    _windowTakesScale =
+        _window && _window->SetBackingScale(QualitySettings::activePreset().renderScale);
     SyncScreenSize();
     try {
         // Particle clocks run in both back ends so effects behave the same headless.

@@ -48,7 +48,6 @@ public:
     // Draws into scale times the display's pixels per point, which the display stretches,
     // where it can (the page's canvas); false where the renderer must scale the scene itself.
     bool SetBackingScale(float scale);
-    float backingScale() const { return _backingScale; }
 
     int drawableWidth() const;
     int drawableHeight() const;
